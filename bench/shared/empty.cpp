@@ -1,0 +1,1 @@
+// Keeps the shared benchmark library non-empty before any fixture lands.

@@ -1,0 +1,44 @@
+// The position of one turn: a reference to the manager's board (stones a search tries
+// are written into it and taken out again), the Zobrist hash of sides 1 and 2, the
+// bounding box that candidate generation scans and the per-cell neighbour counts.
+// Owned by the thinking thread. Invariant: places and lifts made in last-in-first-out
+// order restore hash, board, counts and line codes exactly; the box only ever grows
+// until the next load.
+#pragma once
+
+#include <cstdint>
+
+#include "common/types.h"
+
+namespace orin {
+
+struct Position {
+  Board* board = nullptr;
+  int board_size = 0;
+  Key hash = 0;
+  Key zobrist[3][kMaxBoard][kMaxBoard] = {};  // [side][x][y], side 1 and 2
+  int min_x = 0, max_x = 0, min_y = 0, max_y = 0;  // inclusive; empty when min > max
+  int neighbour_count[kMaxBoard][kMaxBoard] = {};   // >= 1 marks a candidate cell
+};
+
+extern Position position;
+
+// 3 - side for sides 1 and 2, 0 for anything else.
+constexpr int opponent_of(int side) { return side == 1 || side == 2 ? 3 - side : 0; }
+
+// Rebuilds everything (keys, box, counts, hash, line codes) from `board`, which the
+// position then uses as its own. Reseeds the random generator. Window counts are left
+// to reset_window_counts.
+void load_position(Board& board);
+
+// Places a stone of side `value` (1 or 2) on an empty cell, or lifts the stone on (x, y)
+// when `value` is 0. Callers pair it with apply_window_change made just before.
+void set_cell(int x, int y, int value);
+
+void update_neighbourhood(int x, int y, bool placing, int side);
+
+inline bool on_board(int x, int y) {
+  return x >= 0 && y >= 0 && x < position.board_size && y < position.board_size;
+}
+
+}  // namespace orin

@@ -1,0 +1,43 @@
+// Shape tables: indexed by a cell's line code for the side being judged, they tell in one
+// lookup what a stone on the cell makes on that line (five, four, open three, two), whether
+// the opponent completes five there, and whether the cell stops an opponent's three. Built
+// once per process on the thinking thread; read-only afterwards. Entries are 0 or 1 and a
+// build only ever sets them, so building twice changes nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace orin {
+
+constexpr int kLineCodes = 1 << 16;
+
+struct ShapeTables {
+  std::uint8_t five[kLineCodes];
+  std::uint8_t four[kLineCodes];
+  std::uint8_t block_five[kLineCodes];
+  std::uint8_t open_three[kLineCodes];
+  std::uint8_t two[kLineCodes];
+  // [code * 16 + back * 4 + forward]: back and forward are the states of the cells five
+  // steps away, in the line-code field encoding.
+  std::uint8_t three_defence[kLineCodes * 16];
+};
+
+extern ShapeTables shape_tables;
+
+void build_shape_tables();
+// Sets the entries of the line code whose fields are c[0] (offset -4) .. c[7] (offset +4).
+void analyse_code(const int c[8]);
+
+inline int three_defence_index(int code, int back, int forward) {
+  return code * 16 + back * 4 + forward;
+}
+
+// How many line codes each table sets: the self-check of a build.
+struct ShapeTableCounts {
+  int five, four, block_five, open_three, two;
+  int three_defence_codes, three_defence_entries;
+};
+ShapeTableCounts count_shape_tables();
+constexpr ShapeTableCounts kExpectedShapeTableCounts = {1024, 5995, 1024, 1351, 12487, 3126, 15672};
+
+}  // namespace orin

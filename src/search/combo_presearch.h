@@ -1,0 +1,24 @@
+// The combo pre-search: find_combo at levels 3, 5, ... 35 before the main search, to play a
+// forced win at once, note wins that need threes, and fill the loseset with the candidates
+// after which the opponent wins by force. Owned by the thinking thread; every stone it
+// places is lifted again.
+#pragma once
+
+#include "common/types.h"
+
+namespace orin {
+
+constexpr int kMaxComboLevel = 35;  // max_combo_level
+
+extern MarkBoard loseset;  // root moves known to lose; also read and extended by pvs_search
+extern int combo_time;     // budget of the pre-search, ms
+
+struct PresearchOutcome {
+  bool answered = false;  // result.x, y and value hold the move to play
+  bool all_lose = false;  // every candidate lost; the loseset was emptied again
+};
+
+// `candidates` is the ordered root list (at least two moves); sets result.combo.
+PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result);
+
+}  // namespace orin

@@ -1,0 +1,21 @@
+// Threat classification: sorts candidate cells for one side into five lists by what a
+// stone of that side would make or stop there. Each list keeps candidate order and holds
+// a cell at most once. Stateless; reads the side's line codes, the shape tables and the
+// board on the thinking thread.
+#pragma once
+
+#include "common/types.h"
+
+namespace orin {
+
+struct ThreatLists {
+  MoveList fives;         // the side completes five
+  MoveList fours;         // the side makes a four
+  MoveList block_fives;   // the opponent would complete five
+  MoveList threes;        // the side makes an open three
+  MoveList block_threes;  // the cell stops an open three of the opponent
+};
+
+ThreatLists classify_threats(int side, const MoveList& candidates);
+
+}  // namespace orin
