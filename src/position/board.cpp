@@ -1,8 +1,103 @@
-// STUB: placeholder until this module is built; replace the whole file.
 #include "position/board.h"
+
+#include <algorithm>
+
+#include "common/random.h"
+#include "position/line_codes.h"
+
 namespace orin {
+
 Position position;
-void load_position(Board& board) { position.board = &board; position.board_size = board.size; }
-void set_cell(int x, int y, int value) { position.board->cell[x][y] = value; }
-void update_neighbourhood(int, int, bool, int) {}
+
+namespace {
+
+// Adds delta to the count of (x, y) if that cell is on the board and empty.
+inline void count_if_empty(const Board& board, int x, int y, int delta) {
+  if (on_board(x, y) && board.cell[x][y] == 0) position.neighbour_count[x][y] += delta;
+}
+
+// Shifts 15 fresh bits into a key; the oldest bits fall off the top.
+inline Key shift_in(Key key, int draw) { return (key << 15) | static_cast<Key>(draw); }
+
+}  // namespace
+
+void load_position(Board& board) {
+  Position& p = position;
+  p.board = &board;
+  p.board_size = board.size;
+  const int size = p.board_size;
+
+  p.min_x = p.min_y = size - 1;
+  p.max_x = p.max_y = 0;
+
+  // Keys are topped up, not cleared: four draws per key push most of the old value out.
+  seed_random_from_clock();
+  for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < size; ++y) {
+      for (int round = 0; round < 4; ++round) {
+        p.zobrist[1][x][y] = shift_in(p.zobrist[1][x][y], next_random());
+        p.zobrist[2][x][y] = shift_in(p.zobrist[2][x][y], next_random());
+      }
+    }
+  }
+
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y) p.neighbour_count[x][y] = 0;
+
+  // Every stone is already on the board here, so both stones of a pair see each other.
+  p.hash = 0;
+  for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < size; ++y) {
+      const int v = board.cell[x][y];
+      if (v == 0) continue;
+      if (v == 1 || v == 2) p.hash ^= p.zobrist[v][x][y];
+      update_neighbourhood(x, y, true, v);
+    }
+  }
+
+  for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < size; ++y) {
+      for (int d = 0; d < 4; ++d) {
+        compute_line_code(x, y, d, 1);
+        compute_line_code(x, y, d, 2);
+      }
+    }
+  }
+}
+
+void set_cell(int x, int y, int value) {
+  int& cell = position.board->cell[x][y];
+  const int side = value != 0 ? value : cell;
+  if (side == 1 || side == 2) position.hash ^= position.zobrist[side][x][y];
+  cell = value;
+  update_neighbourhood(x, y, value != 0, side);
+  refresh_line_codes(x, y);
+}
+
+void update_neighbourhood(int x, int y, bool placing, int side) {
+  Position& p = position;
+  const int last = p.board_size - 1;
+  // The box holds every growth, lifts included, until the next load.
+  p.min_y = std::max(0, std::min(p.min_y, y - 2));
+  p.max_y = std::min(last, std::max(p.max_y, y + 2));
+  p.min_x = std::max(0, std::min(p.min_x, x - 2));
+  p.max_x = std::min(last, std::max(p.max_x, x + 2));
+
+  const Board& board = *p.board;
+  const int delta = placing ? 1 : -1;
+  for (const Point ray : kRays) {
+    const int nx = x + ray.x;
+    const int ny = y + ray.y;
+    if (!on_board(nx, ny)) continue;
+    const int v = board.cell[nx][ny];
+    if (v == 0) {
+      p.neighbour_count[nx][ny] += delta;
+    } else if (v == side) {
+      // A pair also draws attention to the cells two steps beyond either end.
+      count_if_empty(board, x + 3 * ray.x, y + 3 * ray.y, delta);
+      count_if_empty(board, x - 2 * ray.x, y - 2 * ray.y, delta);
+    }
+  }
+}
+
 }  // namespace orin

@@ -38,7 +38,32 @@ void set_cell(int x, int y, int value);
 void update_neighbourhood(int x, int y, bool placing, int side);
 
 inline bool on_board(int x, int y) {
-  return x >= 0 && y >= 0 && x < position.board_size && y < position.board_size;
+  return static_cast<unsigned>(x) < static_cast<unsigned>(position.board_size) &&
+         static_cast<unsigned>(y) < static_cast<unsigned>(position.board_size);
+}
+
+// The offsets k in [-4, 4] for which (x, y) + k * kDirections[d] lies on the board. A line
+// leaves the board only at its ends, so they always form one interval [lo, hi] around 0.
+struct LineReach {
+  int lo;
+  int hi;
+};
+
+template <int d>
+inline LineReach line_reach(int x, int y) {
+  static_assert(d >= 0 && d < 4);
+  const int last = position.board_size - 1;
+  auto max = [](int a, int b) { return a > b ? a : b; };
+  auto min = [](int a, int b) { return a < b ? a : b; };
+  if constexpr (d == 0) {
+    return {max(-4, -y), min(4, last - y)};
+  } else if constexpr (d == 1) {
+    return {max(-4, max(-x, -y)), min(4, min(last - x, last - y))};
+  } else if constexpr (d == 2) {
+    return {max(-4, -x), min(4, last - x)};
+  } else {
+    return {max(-4, max(-x, y - last)), min(4, min(last - x, y))};
+  }
 }
 
 }  // namespace orin

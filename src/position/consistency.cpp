@@ -1,5 +1,67 @@
-// STUB: placeholder until this module is built; replace the whole file.
 #include "position/consistency.h"
+
+#include "position/board.h"
+#include "position/line_codes.h"
+#include "position/window_eval.h"
+
 namespace orin {
-bool position_is_consistent(int) { return true; }
+
+namespace {
+
+bool hash_matches() {
+  Key hash = 0;
+  for (int x = 0; x < position.board_size; ++x) {
+    for (int y = 0; y < position.board_size; ++y) {
+      const int v = position.board->cell[x][y];
+      if (v == 1 || v == 2) hash ^= position.zobrist[v][x][y];
+    }
+  }
+  return hash == position.hash;
+}
+
+bool line_codes_match() {
+  for (int side = 1; side <= 2; ++side)
+    for (int x = 0; x < position.board_size; ++x)
+      for (int y = 0; y < position.board_size; ++y)
+        for (int d = 0; d < 4; ++d)
+          if (line_code[side][x][y][d] != line_code_from_board(x, y, d, side)) return false;
+  return true;
+}
+
+// Recounts the window that ends at (x, y) in direction d; stones of 3 count for nobody.
+// A window that does not exist counts nothing.
+void recount_window(int x, int y, int d, int& count1, int& count2) {
+  count1 = count2 = 0;
+  const int dx = kDirections[d].x;
+  const int dy = kDirections[d].y;
+  if (!on_board(x - 4 * dx, y - 4 * dy)) return;
+  for (int k = 0; k < 5; ++k) {
+    const int v = position.board->cell[x - k * dx][y - k * dy];
+    count1 += v == 1;
+    count2 += v == 2;
+  }
+}
+
+bool windows_match(int perspective) {
+  int total = 0;
+  for (int x = 0; x < position.board_size; ++x) {
+    for (int y = 0; y < position.board_size; ++y) {
+      for (int d = 0; d < 4; ++d) {
+        int count1, count2;
+        recount_window(x, y, d, count1, count2);
+        if (window_count[1][x][y][d] != count1 || window_count[2][x][y][d] != count2)
+          return false;
+        total += window_score(count1, count2, perspective);
+      }
+    }
+  }
+  return total == window_total;
+}
+
+}  // namespace
+
+bool position_is_consistent(int perspective) {
+  return hash_matches() && line_codes_match() && windows_match(perspective);
+}
+
 }  // namespace orin

@@ -18,6 +18,8 @@ using LineCode = std::uint16_t;
 extern LineCode line_code[3][kMaxBoard][kMaxBoard][4];
 
 void compute_line_code(int x, int y, int d, int side);
+// The code compute_line_code would store, read from the board without storing it.
+LineCode line_code_from_board(int x, int y, int d, int side);
 // Patches the field of (x, y) in every code that covers it, for both sides.
 void refresh_line_codes(int x, int y);
 

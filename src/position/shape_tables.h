@@ -36,6 +36,7 @@ inline int three_defence_index(int code, int back, int forward) {
 struct ShapeTableCounts {
   int five, four, block_five, open_three, two;
   int three_defence_codes, three_defence_entries;
+  friend bool operator==(const ShapeTableCounts&, const ShapeTableCounts&) = default;
 };
 ShapeTableCounts count_shape_tables();
 constexpr ShapeTableCounts kExpectedShapeTableCounts = {1024, 5995, 1024, 1351, 12487, 3126, 15672};
