@@ -1,0 +1,140 @@
+#include "movegen/candidates.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "position/board.h"
+#include "support/position_fixture.h"
+
+namespace orin {
+namespace {
+
+using Cells = std::vector<std::pair<int, int>>;
+
+Cells cells_of(const MoveList& list) {
+  Cells cells;
+  for (const Point p : list) cells.emplace_back(p.x, p.y);
+  return cells;
+}
+
+constexpr const char* kEmpty = "";
+
+// One stone at (7, 7).
+constexpr const char* kSingle = R"(
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . X
+)";
+
+// The same cell holding a winning-line stone: a stone for the counts, never a candidate.
+constexpr const char* kSingleWinningLine = R"(
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . .
+  . . . . . . . #
+)";
+
+// A pair at (7, 7) and (7, 8): loaded together, it warms (7, 5) and (7, 10) too.
+constexpr const char* kPair = R"(
+  . . . . . . . . .
+  . . . . . . . . .
+  . . . . . . . . .
+  . . . . . . . . .
+  . . . . . . . . .
+  . . . . . . . . .
+  . . . . . . . . .
+  . . . . . . . X X
+)";
+
+// (7, 7) and (7, 11): along ray 0 from (7, 7), (7, 9) is cold and (7, 11) occupied.
+constexpr const char* kGap = R"(
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . X . . . O
+)";
+
+// A pair in the corner of a 20 x 20 board: from (0, 0) only rays 0, 1 and 2 stay on the
+// board. The stone at (1, 18) warms cells that a ray wrapping past y = 0 would reach.
+constexpr const char* kCorner = R"(
+  X X
+  . . . . . . . . . . . . . . . . . . X
+)";
+
+struct GatherCase {
+  const char* name;
+  const char* board;
+  int size;
+  bool local;  // gather_local_candidates(from) instead of gather_candidates()
+  Point from;
+  Cells expected;
+
+  friend void PrintTo(const GatherCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const GatherCase kGatherCases[] = {
+    {"EmptyBoardWhole", kEmpty, 15, false, {}, {}},
+    {"EmptyBoardLocal", kEmpty, 15, true, {7, 7}, {}},
+    {"SingleStoneWholeInBoxOrder", kSingle, 15, false, {},
+     {{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}}},
+    {"SingleStoneLocalInRayOrder", kSingle, 15, true, {7, 7},
+     {{7, 8}, {8, 8}, {8, 7}, {8, 6}, {7, 6}, {6, 6}, {6, 7}, {6, 8}}},
+    {"WinningLineStoneIsAStoneButNoCandidate", kSingleWinningLine, 15, false, {},
+     {{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}}},
+    {"LoadedPairWhole", kPair, 15, false, {},
+     {{6, 6}, {6, 7}, {6, 8}, {6, 9}, {7, 5}, {7, 6}, {7, 9}, {7, 10}, {8, 6}, {8, 7}, {8, 8},
+      {8, 9}}},
+    {"LoadedPairLocalPassesOverTheStone", kPair, 15, true, {7, 7},
+     {{7, 9}, {7, 10}, {8, 8}, {8, 7}, {8, 6}, {7, 6}, {7, 5}, {6, 6}, {6, 7}, {6, 8}}},
+    {"LocalPassesOverAColdCellAndListsWhatLiesBehind", kGap, 15, true, {7, 7},
+     {{7, 8}, {7, 10}, {8, 8}, {8, 7}, {8, 6}, {7, 6}, {6, 6}, {6, 7}, {6, 8}}},
+    {"LocalFromTheCornerWalksThreeRays", kCorner, 20, true, {0, 0},
+     {{0, 2}, {0, 3}, {1, 1}, {1, 0}}},
+    {"LocalFromAnEmptyCellNeverListsItself", kSingle, 15, true, {6, 6},
+     {{6, 7}, {6, 8}, {8, 8}, {7, 6}, {8, 6}}},
+};
+
+class GatherTest : public testing::TestWithParam<GatherCase> {};
+
+TEST_P(GatherTest, ListsCandidatesInTheirOrder) {
+  const GatherCase& c = GetParam();
+  test::setup_position(c.board, c.size);
+  const MoveList list = c.local ? gather_local_candidates(c.from.x, c.from.y) : gather_candidates();
+  EXPECT_EQ(cells_of(list), c.expected);
+  EXPECT_EQ(list.capacity(), MoveList::kInlineCapacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Candidates, GatherTest, testing::ValuesIn(kGatherCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Candidates, StonesPlacedInASearchCountAtOnce) {
+  test::setup_position(kSingle, 15);
+  set_cell(7, 8, 1);
+  // A pair built one stone at a time warms the cells beyond it, as a loaded pair does.
+  EXPECT_EQ(cells_of(gather_candidates()),
+            (Cells{{6, 6}, {6, 7}, {6, 8}, {6, 9}, {7, 5}, {7, 6}, {7, 9}, {7, 10}, {8, 6}, {8, 7},
+                   {8, 8}, {8, 9}}));
+  set_cell(7, 8, 0);
+  EXPECT_EQ(cells_of(gather_candidates()),
+            (Cells{{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}}));
+}
+
+}  // namespace
+}  // namespace orin
