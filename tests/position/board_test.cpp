@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/random.h"
+#include "position/board.h"
+#include "support/position_fixture.h"
+
+namespace orin {
+namespace {
+
+using test::setup_position;
+
+// The neighbour counts as text, one line per x: '.' for 0, the digit otherwise.
+std::string counts_text() {
+  std::string text;
+  for (int x = 0; x < position.board_size; ++x) {
+    for (int y = 0; y < position.board_size; ++y) {
+      const int n = position.neighbour_count[x][y];
+      text += n == 0 ? '.' : static_cast<char>('0' + n);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+struct Box {
+  int min_x, max_x, min_y, max_y;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+Box box() { return {position.min_x, position.max_x, position.min_y, position.max_y}; }
+
+Board empty_board(int size) {
+  Board board;
+  board.size = size;
+  return board;
+}
+
+TEST(Board, OpponentOfSwapsSidesAndRejectsEverythingElse) {
+  EXPECT_EQ(opponent_of(1), 2);
+  EXPECT_EQ(opponent_of(2), 1);
+  EXPECT_EQ(opponent_of(0), 0);
+  EXPECT_EQ(opponent_of(3), 0);
+}
+
+TEST(Board, EmptyBoardLoadsWithEmptyBoxZeroHashAndNoCounts) {
+  setup_position(empty_board(15));
+  EXPECT_EQ(box(), (Box{14, 0, 14, 0}));
+  EXPECT_EQ(position.hash, 0u);
+  for (int x = 0; x < 15; ++x)
+    for (int y = 0; y < 15; ++y) ASSERT_EQ(position.neighbour_count[x][y], 0) << x << "," << y;
+}
+
+TEST(Board, BoxGrowsByTwoAroundAStoneClampedToTheBoard) {
+  struct Case {
+    Point stone;
+    Box expected;
+  };
+  const Case cases[] = {
+      {{7, 7}, {5, 9, 5, 9}},
+      {{0, 0}, {0, 2, 0, 2}},
+      {{14, 14}, {12, 14, 12, 14}},
+      {{0, 13}, {0, 2, 11, 14}},
+  };
+  for (const Case& c : cases) {
+    Board board = empty_board(15);
+    board.cell[c.stone.x][c.stone.y] = 1;
+    setup_position(board);
+    EXPECT_EQ(box(), c.expected) << "stone at " << c.stone.x << "," << c.stone.y;
+  }
+}
+
+TEST(Board, LoneStoneCountsOnceOnEachOfItsEightNeighbours) {
+  setup_position(R"(
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . X . . . . . . .
+  )", 15);
+  EXPECT_EQ(counts_text(),
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "......111......\n"
+            "......1.1......\n"
+            "......111......\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n");
+}
+
+// A pair marks the cells two beyond either end. Loaded, each stone of the pair sees the
+// other and marks them; built with set_cell only the second stone does.
+constexpr const char* kPairCounts =
+    "...............\n"
+    "...............\n"
+    "...............\n"
+    "...............\n"
+    "...............\n"
+    "...............\n"
+    "......1221.....\n"
+    ".....21..12....\n"
+    "......1221.....\n"
+    "...............\n"
+    "...............\n"
+    "...............\n"
+    "...............\n"
+    "...............\n"
+    "...............\n";
+
+TEST(Board, LoadedPairCountsTwiceBeyondItsEnds) {
+  Board board = empty_board(15);
+  board.cell[7][7] = board.cell[7][8] = 1;
+  setup_position(board);
+  EXPECT_EQ(counts_text(), kPairCounts);
+}
+
+TEST(Board, PairBuiltWithSetCellCountsOnceBeyondItsEnds) {
+  setup_position(empty_board(15));
+  set_cell(7, 7, 1);
+  set_cell(7, 8, 1);
+  // Row 7 differs: 1 beyond the ends, and each stone keeps the count its cell had when it
+  // was filled (0 for the first stone, 1 for the second).
+  EXPECT_EQ(counts_text(),
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "......1221.....\n"
+            ".....11.111....\n"
+            "......1221.....\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n");
+}
+
+TEST(Board, StonesOfDifferentSidesAddOnlyAdjacency) {
+  Board board = empty_board(15);
+  board.cell[7][7] = 1;
+  board.cell[7][8] = 2;
+  setup_position(board);
+  EXPECT_EQ(counts_text(),
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "......1221.....\n"
+            "......1..1.....\n"
+            "......1221.....\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n"
+            "...............\n");
+}
+
+TEST(Board, WinningLineStonesCountAsAPairButLeaveTheHashAlone) {
+  Board board = empty_board(15);
+  board.cell[7][7] = board.cell[7][8] = 3;
+  setup_position(board);
+  EXPECT_EQ(counts_text(), kPairCounts);
+  EXPECT_EQ(position.hash, 0u);
+
+  board.cell[3][3] = 1;
+  setup_position(board);
+  EXPECT_EQ(position.hash, position.zobrist[1][3][3]);
+}
+
+TEST(Board, PlaceAndLiftRestoreEverythingButTheGrownBox) {
+  Board& board = setup_position(R"(
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . . . . . . . . .
+    . . . . . . . X X . . . . . .
+  )", 15);
+  EXPECT_EQ(box(), (Box{5, 9, 5, 10}));
+  const Board board_before = board;
+  const Key hash_before = position.hash;
+  const std::string counts_before = counts_text();
+
+  set_cell(6, 6, 2);
+  EXPECT_EQ(position.hash, hash_before ^ position.zobrist[2][6][6]);
+  EXPECT_EQ(board.cell[6][6], 2);
+  set_cell(6, 6, 0);
+
+  EXPECT_EQ(position.hash, hash_before);
+  EXPECT_EQ(counts_text(), counts_before);
+  for (int x = 0; x < 15; ++x)
+    for (int y = 0; y < 15; ++y) ASSERT_EQ(board.cell[x][y], board_before.cell[x][y]);
+  EXPECT_EQ(box(), (Box{4, 9, 4, 10}));
+}
+
+// Keys take four 15-bit draws each, side 1 and side 2 alternating per cell, the first draw
+// highest; the top four bits carry over from the key before the load.
+TEST(Board, KeysAreTheSeededDrawsInBoardOrder) {
+  setup_position(empty_board(15));
+  Key before[3][kMaxBoard][kMaxBoard];
+  std::copy(&position.zobrist[0][0][0], &position.zobrist[0][0][0] + 3 * kMaxCells,
+            &before[0][0][0]);
+  fix_random_seed_for_test(4242);
+  Board board = empty_board(15);
+  load_position(board);
+
+  seed_random(4242);
+  constexpr Key kLow60 = (Key{1} << 60) - 1;
+  for (int x = 0; x < 15; ++x) {
+    for (int y = 0; y < 15; ++y) {
+      Key expected1 = 0, expected2 = 0;
+      for (int round = 0; round < 4; ++round) {
+        expected1 = (expected1 << 15) | static_cast<Key>(next_random());
+        expected2 = (expected2 << 15) | static_cast<Key>(next_random());
+      }
+      ASSERT_EQ(position.zobrist[1][x][y] & kLow60, expected1) << x << "," << y;
+      ASSERT_EQ(position.zobrist[2][x][y] & kLow60, expected2) << x << "," << y;
+      ASSERT_EQ(position.zobrist[1][x][y] >> 60, before[1][x][y] & 15) << x << "," << y;
+      ASSERT_EQ(position.zobrist[2][x][y] >> 60, before[2][x][y] & 15) << x << "," << y;
+    }
+  }
+  fix_random_seed_for_test(std::nullopt);
+}
+
+}  // namespace
+}  // namespace orin

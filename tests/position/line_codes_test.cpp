@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "position/board.h"
+#include "position/line_codes.h"
+#include "support/position_fixture.h"
+
+namespace orin {
+namespace {
+
+struct Stone {
+  int x, y, value;
+};
+
+struct LineCodeCase {
+  const char* name;
+  std::vector<Stone> stones;  // loaded on an empty 15 x 15 board
+  int x, y, d;
+  LineCode side1, side2;
+};
+
+TEST(LineCodes, LoadedCodesEncodeTheEightCellsAroundEachCell) {
+  const LineCodeCase cases[] = {
+      {"empty centre", {}, 7, 7, 0, 0x0000, 0x0000},
+      {"empty centre diagonal", {}, 7, 7, 3, 0x0000, 0x0000},
+      {"corner along y", {}, 0, 0, 0, 0xFF00, 0xFF00},
+      {"corner diagonal", {}, 0, 0, 1, 0xFF00, 0xFF00},
+      {"corner along x", {}, 0, 0, 2, 0xFF00, 0xFF00},
+      {"corner anti-diagonal", {}, 0, 0, 3, 0xFFFF, 0xFFFF},
+      {"own stone one step forward", {{7, 8, 1}}, 7, 7, 0, 0x0040, 0x0080},
+      {"opponent four steps back", {{7, 3, 2}}, 7, 7, 0, 0x8000, 0x4000},
+      {"winning-line stone reads empty", {{7, 8, 3}, {7, 9, 1}}, 7, 7, 0, 0x0010, 0x0020},
+      {"far edge along x", {{12, 7, 1}}, 13, 7, 2, 0x013F, 0x023F},
+      {"anti-diagonal runs to lower y", {{8, 6, 2}, {6, 8, 1}}, 7, 7, 3, 0x0180, 0x0240},
+  };
+  for (const LineCodeCase& c : cases) {
+    Board board;
+    board.size = 15;
+    for (const Stone& s : c.stones) board.cell[s.x][s.y] = s.value;
+    test::setup_position(board);
+    EXPECT_EQ(line_code[1][c.x][c.y][c.d], c.side1) << c.name;
+    EXPECT_EQ(line_code[2][c.x][c.y][c.d], c.side2) << c.name;
+  }
+}
+
+TEST(LineCodes, EveryCodeOfTheEmptyCentreIsZero) {
+  Board board;
+  board.size = 15;
+  test::setup_position(board);
+  for (int side = 1; side <= 2; ++side)
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(line_code[side][7][7][d], 0) << side << "/" << d;
+}
+
+// A refresh writes the field of the changed cell only; a cell holding 3 reads as empty
+// whether its field was computed at load or written by a refresh.
+TEST(LineCodes, RefreshPatchesOneFieldAndReadsWinningLineStonesAsEmpty) {
+  Board& board = test::setup_position(R"(
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . #
+  )", 15);
+  EXPECT_EQ(line_code[1][7][7][0], 0x0000);
+
+  set_cell(7, 6, 2);
+  EXPECT_EQ(line_code[1][7][7][0], 0x0200);
+  EXPECT_EQ(line_code[2][7][7][0], 0x0100);
+  EXPECT_EQ(line_code[1][7][4][0], 0x0020);  // (7, 6) at +2 from (7, 4)
+
+  board.cell[7][6] = 3;
+  refresh_line_codes(7, 6);
+  EXPECT_EQ(line_code[1][7][7][0], 0x0000);
+  EXPECT_EQ(line_code[2][7][4][0], 0x0000);
+}
+
+}  // namespace
+}  // namespace orin

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "position/board.h"
+#include "position/window_eval.h"
+#include "support/position_fixture.h"
+
+namespace orin {
+namespace {
+
+struct Stone {
+  int x, y, value;
+};
+
+TEST(WindowEval, TotalsOfLoadedBoards) {
+  struct Case {
+    const char* name;
+    std::vector<Stone> stones;  // on an empty 15 x 15 board
+    int perspective;
+    int total;
+  };
+  const Case cases[] = {
+      {"empty board", {}, 1, 0},
+      {"lone stone", {{7, 7, 1}}, 1, 200},
+      {"lone stone, other perspective", {{7, 7, 1}}, 2, -200},
+      {"corner stone", {{0, 0, 1}}, 1, 30},
+      {"pair", {{7, 7, 1}, {7, 8, 1}}, 1, 520},
+      {"mixed pair", {{7, 7, 1}, {7, 8, 2}}, 1, 0},
+      {"mixed pair, other perspective", {{7, 7, 1}, {7, 8, 2}}, 2, 0},
+      {"four in a row", {{7, 7, 1}, {7, 8, 1}, {7, 9, 1}, {7, 10, 1}}, 1, 1320},
+      {"five in a row", {{7, 7, 1}, {7, 8, 1}, {7, 9, 1}, {7, 10, 1}, {7, 11, 1}}, 1, 1440},
+      {"winning-line stone counts for nobody", {{7, 7, 1}, {7, 8, 3}}, 1, 200},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.size = 15;
+    for (const Stone& s : c.stones) board.cell[s.x][s.y] = s.value;
+    test::setup_position(board, c.perspective);
+    EXPECT_EQ(window_total, c.total) << c.name;
+  }
+}
+
+TEST(WindowEval, WindowScoreCountsOnlyUncontestedWindowsBelowFive) {
+  struct Case {
+    int count1, count2, side, score;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0},   {1, 0, 1, 10},  {2, 0, 1, 50},  {3, 0, 1, 100}, {4, 0, 1, 200},
+      {5, 0, 1, 0},   {0, 5, 2, 0},   {0, 2, 1, -50}, {0, 2, 2, 50},  {3, 0, 2, -100},
+      {1, 1, 1, 0},   {2, 3, 2, 0},   {4, 0, 0, 0},   {4, 0, 3, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window_score(c.count1, c.count2, c.side), c.score)
+        << c.count1 << "/" << c.count2 << " for " << c.side;
+}
+
+TEST(WindowEval, CountsAreTheStonesOfEachSideInTheWindowEndingAtACell) {
+  Board board;
+  board.size = 15;
+  board.cell[7][7] = 1;
+  board.cell[7][8] = 3;
+  board.cell[7][9] = 2;
+  board.cell[1][7] = 1;
+  test::setup_position(board);
+  // Direction 0 runs along y: the window ending at (7, 11) covers y = 7..11.
+  EXPECT_EQ(window_count[1][7][11][0], 1);
+  EXPECT_EQ(window_count[2][7][11][0], 1);
+  EXPECT_EQ(window_count[1][7][6][0], 0);
+  // Direction 2 runs along x: (1, 7) is in the window ending at (5, 7), while the one that
+  // would end at (2, 7) starts off the board, does not exist and counts nothing.
+  EXPECT_EQ(window_count[1][5][7][2], 1);
+  EXPECT_EQ(window_count[1][2][7][2], 0);
+}
+
+}  // namespace
+}  // namespace orin
