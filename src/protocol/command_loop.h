@@ -1,10 +1,58 @@
 // The main thread's half of the conversation with the manager: start-up, then one command
-// line at a time. Owns the manager's board and the time settings.
+// line at a time, each answered at once or handed to the thinking thread (worker.h).
+// Owns the manager's board and the time settings. The board changes here only after
+// wait_idle, so the two threads never touch it together; the time settings may change at
+// any moment and the thinking thread reads them once per turn. Invariant: no cell outside
+// the board held is ever read or written, whatever size the manager announced.
 #pragma once
+
+#include <atomic>
+
+#include "common/types.h"
 
 namespace orin {
 
+constexpr int kCommandLineSize = 256;  // a longer line keeps its first 255 characters
+
+struct ProtocolState {
+  char command_line[kCommandLineSize] = {};  // the line being handled; main thread only
+  // The size the manager announced, 0 while none is recorded. Atomic because a refused
+  // START zeroes the width at once, even while the thinking thread checks its move.
+  std::atomic<int> board_width{0};
+  std::atomic<int> board_height{0};
+  // The board the engine plays on; its size is 0 until the first board is made. RECTSTART
+  // makes it square with the announced width, so it can be taller than the manager's.
+  Board manager_board;
+  std::atomic<int> timeout_turn{30000};    // ms per move
+  std::atomic<int> time_left{1000000000};  // ms left in the match
+};
+extern ProtocolState protocol;
+
 // Start-up and the command loop; ends the process on END or at the end of input.
 [[noreturn]] void run_engine();
+
+// Reads the next line of standard input into command_line, dropping the line end (and a
+// carriage return before it). The end of input ends the process at once.
+void read_line();
+// Handles the line in command_line and sends its immediate answer, if any.
+void handle_command();
+
+// Formats like printf and writes the text, a newline and a flush as one unit, so lines of
+// the two threads never mix.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void send_line(const char* format, ...);
+
+Board new_board(int size);
+// Waits for the thinking thread to be idle; makes a 20x20 board (and says "OK") when no
+// size is recorded yet.
+void ensure_board();
+// Inside the announced size and inside the board held.
+bool is_valid_pair(int x, int y);
+
+// Ends the process with status 0 at once, whatever the thinking thread is doing: no line
+// is started or cut after this point.
+[[noreturn]] void end_process();
 
 }  // namespace orin

@@ -1,0 +1,35 @@
+// The thinking thread: waits for a turn, derives the turn's budgets from the time settings,
+// runs the turn driver on the manager's board and reports the result, ending with the move
+// line. start_event (auto-reset, not signalled) wakes it for exactly one turn; idle_event
+// (manual-reset, signalled) is signalled while it is idle. It touches the manager's board
+// only while busy, and the search state is its alone.
+#pragma once
+
+#include "common/types.h"
+#include "protocol/event.h"
+
+namespace orin {
+
+extern Event start_event;
+extern Event idle_event;
+
+struct TurnBudgets {
+  int time_limit;   // the turn's limit: min(timeout_turn, time_left / 10)
+  int search_time;  // two thirds of it, for the deepening
+  int combo_time;   // the rest, for the combo pre-search
+};
+TurnBudgets turn_budgets(int timeout_turn, int time_left);
+
+// Starts the thinking thread, idle.
+void start_worker();
+[[noreturn]] void worker_loop();
+
+// Marks the thread busy, then wakes it, so a wait_idle after it waits for this turn's move.
+void wake_worker();
+void wait_idle();
+
+// Sends the result's MESSAGE and DEBUG lines, plays the move on the manager's board (or
+// reports it as impossible) and sends the move line, always last.
+void report_move(const SearchResult& result);
+
+}  // namespace orin

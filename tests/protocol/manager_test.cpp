@@ -1,0 +1,135 @@
+// What real managers do: two engines refereed through whole games, the time settings that
+// managers send before every move, and moves asked for with no time at all.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "protocol/protocol_support.h"
+
+namespace orin::test {
+namespace {
+
+constexpr int kTurnLimitMs = 300;
+
+std::string move_text(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+// Sends what a manager sends at the start of a game and expects the engine's "OK".
+void open_game(EngineProcess& engine, int size) {
+  const std::vector<std::string> lines = {
+      "START " + std::to_string(size), "INFO timeout_turn " + std::to_string(kTurnLimitMs),
+      "INFO timeout_match 10000000",   "INFO max_memory 350000000",
+      "INFO game_type 1",              "INFO rule 0",
+      "INFO folder /tmp/gomoku"};
+  for (const std::string& line : lines) engine.send(line);
+  EXPECT_EQ(engine.read_line(10000), "OK");
+}
+
+// Plays one engine against another to a five or a full board. Every reply must be a legal
+// move within the turn limit, preceded only by the time limit line.
+void referee_game(int size) {
+  EngineProcess first;
+  EngineProcess second;
+  open_game(first, size);
+  open_game(second, size);
+  EngineProcess* players[2] = {&first, &second};
+  GameBoard board(size);
+  Point last = kNoMove;
+  int moves = 0;
+  double slowest = 0;
+  const char* outcome = "a full board";
+  for (;; ++moves) {
+    EngineProcess& mover = *players[moves % 2];
+    const int side = moves % 2 + 1;
+    mover.send("INFO time_left 2147483647");
+    const auto asked = EngineProcess::Clock::now();
+    mover.send(last == kNoMove ? "BEGIN" : "TURN " + move_text(last));
+    std::vector<std::string> before;
+    const std::optional<MoveReport> report = read_report(mover, 20000, &before);
+    ASSERT_TRUE(report) << "no move " << moves;
+    const double took =
+        std::chrono::duration<double, std::milli>(mover.last_line_time() - asked).count();
+    slowest = std::max(slowest, took);
+    EXPECT_LE(took, kTurnLimitMs + kReplyMarginMs) << "move " << moves;
+    EXPECT_EQ(before, std::vector<std::string>{"MESSAGE time limit 300"}) << "move " << moves;
+    EXPECT_FALSE(report->refused);
+    ASSERT_TRUE(board.is_free(report->move)) << move_text(report->move) << " move " << moves;
+    board.place(report->move, side);
+    last = report->move;
+    if (board.makes_five(last, side)) {
+      outcome = side == 1 ? "a five of the first player" : "a five of the second player";
+      ++moves;
+      break;
+    }
+    if (board.full()) {
+      ++moves;
+      break;
+    }
+  }
+  for (EngineProcess* player : players) {
+    player->send("END");
+    player->close_input();
+    EXPECT_EQ(player->read_all(10000), std::vector<std::string>{});
+    EXPECT_EQ(player->wait_exit(5000), 0);
+  }
+  std::cout << size << "x" << size << ": " << moves << " moves, ended by " << outcome
+            << ", slowest reply " << slowest << " ms\n";
+}
+
+TEST(Referee, TwoEnginesPlayAWholeGameOn15x15) { referee_game(15); }
+
+TEST(Referee, TwoEnginesPlayAWholeGameOn20x20) { referee_game(20); }
+
+// With no time to think the engine still answers at once, and with a move on a free cell.
+TEST(RealManagers, NoTimeLeftGivesAnImmediateLegalMove) {
+  struct Case {
+    const char* setting;
+    int limit;
+  };
+  const Case cases[] = {
+      {"INFO timeout_turn 0", 0},
+      {"INFO time_left 9", 0},
+      {"INFO time_left -1000", -100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EngineProcess engine;
+    engine.send("START 15");
+    ASSERT_EQ(engine.read_line(10000), "OK");
+    engine.send(c.setting);
+    GameBoard board(15);
+    for (const std::string& line : board_command(kQuietPosition15)) engine.send(line);
+    for (const std::string& entry : kQuietPosition15) {
+      int x = 0, y = 0, who = 0;
+      std::sscanf(entry.c_str(), "%d,%d,%d", &x, &y, &who);
+      board.place({x, y}, who);
+    }
+    for (int turn = 0; turn < 4; ++turn) {
+      const auto asked = EngineProcess::Clock::now();
+      if (turn > 0) {
+        // The opponent answers on the first free cell from the middle row on.
+        Point reply = kNoMove;
+        for (int i = 7 * 15; i < 7 * 15 + 225 && reply == kNoMove; ++i) {
+          const Point p = {(i / 15) % 15, i % 15};
+          if (board.is_free(p)) reply = p;
+        }
+        board.place(reply, 2);
+        engine.send("TURN " + move_text(reply));
+      }
+      std::vector<std::string> before;
+      const std::optional<MoveReport> report = read_report(engine, 10000, &before);
+      ASSERT_TRUE(report);
+      EXPECT_LE(elapsed_ms(asked), kReplyMarginMs) << "turn " << turn;
+      EXPECT_EQ(before, std::vector<std::string>{"MESSAGE time limit " + std::to_string(c.limit)});
+      EXPECT_FALSE(report->refused);
+      ASSERT_TRUE(board.is_free(report->move)) << move_text(report->move);
+      board.place(report->move, 1);
+    }
+    engine.send("END");
+    EXPECT_EQ(engine.wait_exit(5000), 0);
+  }
+}
+
+}  // namespace
+}  // namespace orin::test

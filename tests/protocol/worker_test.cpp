@@ -1,0 +1,139 @@
+// The thinking thread's pieces that need no search: the time budgets, the move report and
+// the events, run in-process.
+#include "protocol/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "protocol/capture_stdout.h"
+#include "protocol/command_loop.h"
+#include "protocol/protocol_support.h"
+
+namespace orin::test {
+namespace {
+
+TEST(TurnBudgets, SplitTheLimitTwoThirdsToOneThird) {
+  struct Case {
+    int timeout_turn, time_left, limit, search, combo;
+  };
+  const Case cases[] = {
+      {30000, 1000000000, 30000, 20000, 10000},  // the defaults
+      {30000, 100000, 10000, 6666, 3334},
+      {1000, 1000000000, 1000, 666, 334},
+      {300, 2147483647, 300, 200, 100},
+      {0, 1000000000, 0, 0, 0},
+      {30000, 9, 0, 0, 0},
+      {30000, -50, -5, -2, -3},
+      {-5, 1000, -5, -2, -3},
+  };
+  for (const Case& c : cases) {
+    const TurnBudgets budgets = turn_budgets(c.timeout_turn, c.time_left);
+    EXPECT_EQ(budgets.time_limit, c.limit) << c.timeout_turn << " " << c.time_left;
+    EXPECT_EQ(budgets.search_time, c.search) << c.timeout_turn << " " << c.time_left;
+    EXPECT_EQ(budgets.combo_time, c.combo) << c.timeout_turn << " " << c.time_left;
+  }
+}
+
+// Sets up the manager's side as the given START or RECTSTART would, and reports `result`.
+std::string report_on(int width, int height, const SearchResult& result) {
+  protocol.board_width = width;
+  protocol.board_height = height;
+  protocol.manager_board = new_board(width);
+  protocol.manager_board.cell[3][4] = kOpponentSide;
+  return capture_stdout([&] { report_move(result); });
+}
+
+SearchResult result_at(int x, int y, int value) {
+  SearchResult result;
+  result.x = x;
+  result.y = y;
+  result.value = value;
+  result.level = 6;
+  result.combo = 9;
+  result.nodes = 12345;
+  result.speed = 678;
+  result.total = 11;
+  result.hit = 2;
+  return result;
+}
+
+const std::string kFigures =
+    "DEBUG level 6, extend 0, combo 9\n"
+    "DEBUG nodes 12345, speed 678 k\n"
+    "DEBUG combo cache total 11 ,combo cache hit 2\n";
+
+TEST(MoveReport, MarksAWinOrALossBeforeTheValueLine) {
+  EXPECT_EQ(report_on(15, 15, result_at(7, 7, kWin)),
+            kStarLine + "\nMESSAGE [7,7] value 100000\n" + kFigures + "7,7\n");
+  EXPECT_EQ(report_on(15, 15, result_at(7, 7, -kWin)),
+            kTriangleLine + "\nMESSAGE [7,7] value -100000\n" + kFigures + "7,7\n");
+  EXPECT_EQ(report_on(15, 15, result_at(7, 7, -35)),
+            "MESSAGE [7,7] value -35\n" + kFigures + "7,7\n");
+  EXPECT_EQ(protocol.manager_board.cell[7][7], kEngineSide);
+}
+
+TEST(MoveReport, ImpossibleMoveIsReportedAndStillSent) {
+  struct Case {
+    int width, height, x, y;
+  };
+  const Case cases[] = {
+      {15, 15, 3, 4},   // the opponent's stone
+      {15, 15, 15, 0},  // past the board
+      {15, 15, -1, 2},
+      {20, 15, 3, 16},  // a wide rectangle: inside the board held, outside the manager's
+      {15, 20, 3, 16},  // a tall one: inside the manager's, outside the board held
+  };
+  for (const Case& c : cases) {
+    const std::string moved = std::to_string(c.x) + "," + std::to_string(c.y);
+    EXPECT_EQ(report_on(c.width, c.height, result_at(c.x, c.y, 0)),
+              "MESSAGE [" + moved + "] value 0\n" + kFigures + "ERROR my move [" + moved +
+                  "]\n" + moved + "\n");
+    int stones = 0;
+    for (const auto& row : protocol.manager_board.cell) {
+      for (int cell : row) stones += cell != 0;
+    }
+    EXPECT_EQ(stones, 1) << moved;
+    EXPECT_EQ(protocol.manager_board.cell[3][4], kOpponentSide);
+  }
+}
+
+TEST(Event, AutoResetLetsOneWaitThroughPerSet) {
+  Event event(Event::Reset::kAuto, false);
+  std::atomic<int> woken = 0;
+  std::thread waiter([&] {
+    event.wait();
+    ++woken;
+    event.wait();
+    ++woken;
+  });
+  event.set();
+  while (woken == 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(woken, 1);
+  event.set();
+  waiter.join();
+  EXPECT_EQ(woken, 2);
+}
+
+TEST(Event, ManualResetStaysSignalledUntilReset) {
+  Event event(Event::Reset::kManual, true);
+  event.wait();
+  event.wait();
+  event.reset();
+  std::atomic<bool> woken = false;
+  std::thread waiter([&] {
+    event.wait();
+    woken = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(woken);
+  event.set();
+  waiter.join();
+  EXPECT_TRUE(woken);
+}
+
+}  // namespace
+}  // namespace orin::test
