@@ -1,6 +1,8 @@
 #include "movegen/ordering.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -11,10 +13,10 @@ namespace orin {
 
 namespace {
 
-// Shape scores of the moves being sorted. A list the engine orders holds each cell at
-// most once, and ordering lists a cell at most eight times (four fours, four answers),
-// so this bound is never reached in play; a longer list still gets correct scores, from
-// the heap instead of past the end of the array.
+// Shape scores of the moves being sorted, one per list entry. A candidate list holds each
+// cell once, and even a list that ordering has grown (a cell at most eight times: four
+// fours, four answers) fits; a longer list, which the engine never builds, takes its
+// scores from the heap rather than overrun the array.
 constexpr int kScoreCapacity = 8 * kMaxCells;
 int score_scratch[kScoreCapacity];
 std::vector<int> oversized_scores;
@@ -36,15 +38,29 @@ void keep_only(MoveList& list, Point move) {
 
 // Descending exchange sort. Its order among equal scores is part of the search's
 // behaviour (a move pushed backwards by a swap can pass its equals), so it stays as is.
+// The entry at i is held in registers while j runs (comparing i with itself never swaps).
 void exchange_sort(MoveList& list, int* score) {
   Point* move = list.data();
   const int n = list.count;
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j)
-      if (score[i] < score[j]) {
-        std::swap(move[i], move[j]);
-        std::swap(score[i], score[j]);
+  for (int i = 0; i < n; ++i) {
+    Point held = move[i];
+    int held_score = score[i];
+    for (int j = i + 1; j < n; ++j) {
+      if (held_score < score[j]) {
+        std::swap(held, move[j]);
+        std::swap(held_score, score[j]);
       }
+    }
+    move[i] = held;
+    score[i] = held_score;
+  }
+}
+
+// Few codes can need an answer at all; only for those are the two far cells worth reading.
+bool may_need_answer(int code) {
+  std::uint64_t group[2];
+  std::memcpy(group, &shape_tables.three_defence[three_defence_index(code, 0, 0)], sizeof group);
+  return (group[0] | group[1]) != 0;
 }
 
 }  // namespace
@@ -76,12 +92,14 @@ void order_moves(MoveList& list, int side) {
         fours.push_back(move);
         sum += kFourScore;
       }
-      const Point step = kDirections[d];
-      const int back = cell_state(move.x - 5 * step.x, move.y - 5 * step.y, side);
-      const int forward = cell_state(move.x + 5 * step.x, move.y + 5 * step.y, side);
-      if (tables.three_defence[three_defence_index(code, back, forward)]) answers.push_back(move);
       if (tables.open_three[code]) sum += kOpenThreeScore;
       if (tables.two[code]) sum += kTwoScore;
+      if (may_need_answer(code)) {
+        const Point step = kDirections[d];
+        const int back = cell_state(move.x - 5 * step.x, move.y - 5 * step.y, side);
+        const int forward = cell_state(move.x + 5 * step.x, move.y + 5 * step.y, side);
+        if (tables.three_defence[three_defence_index(code, back, forward)]) answers.push_back(move);
+      }
     }
     score[i] = sum;
   }

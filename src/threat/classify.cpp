@@ -1,5 +1,8 @@
 #include "threat/classify.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "position/line_codes.h"
 #include "position/shape_tables.h"
 
@@ -20,6 +23,14 @@ enum : unsigned {
   kBlockThree = 1u << 4,
 };
 
+// Few codes stop a three whatever lies beyond them; only for those are the two far cells
+// worth reading.
+bool may_stop_three(int code) {
+  std::uint64_t group[2];
+  std::memcpy(group, &shape_tables.three_defence[three_defence_index(code, 0, 0)], sizeof group);
+  return (group[0] | group[1]) != 0;
+}
+
 unsigned threats_at(Point cell, int side) {
   const ShapeTables& tables = shape_tables;
   const LineCode* codes = line_code[side][cell.x][cell.y];
@@ -30,10 +41,12 @@ unsigned threats_at(Point cell, int side) {
     if (tables.four[code]) found |= kFour;
     if (tables.block_five[code]) found |= kBlockFive;
     if (tables.open_three[code]) found |= kThree;
-    const Point step = kDirections[d];
-    const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);
-    const int forward = cell_state(cell.x + 5 * step.x, cell.y + 5 * step.y, side);
-    if (tables.three_defence[three_defence_index(code, back, forward)]) found |= kBlockThree;
+    if (may_stop_three(code)) {
+      const Point step = kDirections[d];
+      const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);
+      const int forward = cell_state(cell.x + 5 * step.x, cell.y + 5 * step.y, side);
+      if (tables.three_defence[three_defence_index(code, back, forward)]) found |= kBlockThree;
+    }
   }
   return found;
 }
