@@ -11,9 +11,31 @@ Position position;
 
 namespace {
 
-// Adds delta to the count of (x, y) if that cell is on the board and empty.
+// Adds delta to the count of (x, y) if that cell is empty, and on the board unless the
+// caller knows it is.
+template <bool checked>
 inline void count_if_empty(const Board& board, int x, int y, int delta) {
-  if (on_board(x, y) && board.cell[x][y] == 0) position.neighbour_count[x][y] += delta;
+  if ((!checked || on_board(x, y)) && board.cell[x][y] == 0)
+    position.neighbour_count[x][y] += delta;
+}
+
+// The count updates of the eight rays; `checked` is false when every cell within three
+// steps of (x, y) is on the board.
+template <bool checked>
+inline void update_rays(const Board& board, int x, int y, int side, int delta) {
+  for (const Point ray : kRays) {
+    const int nx = x + ray.x;
+    const int ny = y + ray.y;
+    if (checked && !on_board(nx, ny)) continue;
+    const int v = board.cell[nx][ny];
+    if (v == 0) {
+      position.neighbour_count[nx][ny] += delta;
+    } else if (v == side) {
+      // A pair also draws attention to the cells two steps beyond either end.
+      count_if_empty<checked>(board, x + 3 * ray.x, y + 3 * ray.y, delta);
+      count_if_empty<checked>(board, x - 2 * ray.x, y - 2 * ray.y, delta);
+    }
+  }
 }
 
 // Shifts 15 fresh bits into a key; the oldest bits fall off the top.
@@ -85,19 +107,10 @@ void update_neighbourhood(int x, int y, bool placing, int side) {
 
   const Board& board = *p.board;
   const int delta = placing ? 1 : -1;
-  for (const Point ray : kRays) {
-    const int nx = x + ray.x;
-    const int ny = y + ray.y;
-    if (!on_board(nx, ny)) continue;
-    const int v = board.cell[nx][ny];
-    if (v == 0) {
-      p.neighbour_count[nx][ny] += delta;
-    } else if (v == side) {
-      // A pair also draws attention to the cells two steps beyond either end.
-      count_if_empty(board, x + 3 * ray.x, y + 3 * ray.y, delta);
-      count_if_empty(board, x - 2 * ray.x, y - 2 * ray.y, delta);
-    }
-  }
+  if (x >= 3 && y >= 3 && x <= last - 3 && y <= last - 3)
+    update_rays<false>(board, x, y, side, delta);
+  else
+    update_rays<true>(board, x, y, side, delta);
 }
 
 }  // namespace orin

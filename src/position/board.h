@@ -16,9 +16,9 @@ struct Position {
   Board* board = nullptr;
   int board_size = 0;
   Key hash = 0;
-  Key zobrist[3][kMaxBoard][kMaxBoard] = {};  // [side][x][y], side 1 and 2
+  Key zobrist[3][kMaxBoard][kMaxBoard] = {};       // [side][x][y], side 1 and 2
   int min_x = 0, max_x = 0, min_y = 0, max_y = 0;  // inclusive; empty when min > max
-  int neighbour_count[kMaxBoard][kMaxBoard] = {};   // >= 1 marks a candidate cell
+  int neighbour_count[kMaxBoard][kMaxBoard] = {};  // >= 1 marks a candidate cell
 };
 
 extern Position position;

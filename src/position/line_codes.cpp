@@ -12,23 +12,50 @@ constexpr int field_shift(int k) { return k < 0 ? 2 * (-k - 1) + 8 : 2 * (4 - k)
 static_assert(field_shift(-4) == 14 && field_shift(-1) == 8);
 static_assert(field_shift(1) == 6 && field_shift(4) == 0);
 
-// Writes the field of the changed centre cell into the codes of its neighbours along
-// direction d. A neighbour at offset k sees the centre at offset -k.
+// Rewrites the field that the changed cell (x, y) has in the code of its neighbour at
+// offset k along direction d; that neighbour sees the cell at offset -k. `fill1` and
+// `fill2` hold the cell's new field value for each side repeated in all eight fields, so
+// masking picks the right bits without a shift.
+template <int d, int k>
+inline void patch(int x, int y, unsigned fill1, unsigned fill2) {
+  constexpr unsigned field = 3u << field_shift(-k);
+  LineCode& code1 = line_code[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  LineCode& code2 = line_code[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  code1 = static_cast<LineCode>((code1 & ~field) | (fill1 & field));
+  code2 = static_cast<LineCode>((code2 & ~field) | (fill2 & field));
+}
+
+// All eight neighbours along d, for a cell at least four steps from every edge.
 template <int d>
-inline void refresh_direction(int x, int y, unsigned field1, unsigned field2) {
-  constexpr int dx = kDirections[d].x;
-  constexpr int dy = kDirections[d].y;
+inline void patch_all(int x, int y, unsigned fill1, unsigned fill2) {
+  patch<d, -4>(x, y, fill1, fill2);
+  patch<d, -3>(x, y, fill1, fill2);
+  patch<d, -2>(x, y, fill1, fill2);
+  patch<d, -1>(x, y, fill1, fill2);
+  patch<d, 1>(x, y, fill1, fill2);
+  patch<d, 2>(x, y, fill1, fill2);
+  patch<d, 3>(x, y, fill1, fill2);
+  patch<d, 4>(x, y, fill1, fill2);
+}
+
+// Only the neighbours along d that are on the board.
+template <int d>
+inline void patch_on_board(int x, int y, unsigned fill1, unsigned fill2) {
   const LineReach reach = line_reach<d>(x, y);
-  auto patch = [&](int k) {
-    const int shift = field_shift(-k);
-    const unsigned keep = 0xFFFFu ^ (3u << shift);
-    LineCode& code1 = line_code[1][x + k * dx][y + k * dy][d];
-    LineCode& code2 = line_code[2][x + k * dx][y + k * dy][d];
-    code1 = static_cast<LineCode>((code1 & keep) | (field1 << shift));
-    code2 = static_cast<LineCode>((code2 & keep) | (field2 << shift));
-  };
-  for (int k = reach.lo; k < 0; ++k) patch(k);
-  for (int k = 1; k <= reach.hi; ++k) patch(k);
+  switch (reach.lo) {
+    case -4: patch<d, -4>(x, y, fill1, fill2); [[fallthrough]];
+    case -3: patch<d, -3>(x, y, fill1, fill2); [[fallthrough]];
+    case -2: patch<d, -2>(x, y, fill1, fill2); [[fallthrough]];
+    case -1: patch<d, -1>(x, y, fill1, fill2); [[fallthrough]];
+    default: break;
+  }
+  switch (reach.hi) {
+    case 4: patch<d, 4>(x, y, fill1, fill2); [[fallthrough]];
+    case 3: patch<d, 3>(x, y, fill1, fill2); [[fallthrough]];
+    case 2: patch<d, 2>(x, y, fill1, fill2); [[fallthrough]];
+    case 1: patch<d, 1>(x, y, fill1, fill2); [[fallthrough]];
+    default: break;
+  }
 }
 
 }  // namespace
@@ -52,10 +79,20 @@ void refresh_line_codes(int x, int y) {
   const int v = position.board->cell[x][y];
   const unsigned field1 = v == 1 ? 1 : v == 2 ? 2 : 0;
   const unsigned field2 = v == 2 ? 1 : v == 1 ? 2 : 0;
-  refresh_direction<0>(x, y, field1, field2);
-  refresh_direction<1>(x, y, field1, field2);
-  refresh_direction<2>(x, y, field1, field2);
-  refresh_direction<3>(x, y, field1, field2);
+  const unsigned fill1 = field1 * 0x5555u;
+  const unsigned fill2 = field2 * 0x5555u;
+  const int last = position.board_size - 5;
+  if (x >= 4 && y >= 4 && x <= last && y <= last) {
+    patch_all<0>(x, y, fill1, fill2);
+    patch_all<1>(x, y, fill1, fill2);
+    patch_all<2>(x, y, fill1, fill2);
+    patch_all<3>(x, y, fill1, fill2);
+  } else {
+    patch_on_board<0>(x, y, fill1, fill2);
+    patch_on_board<1>(x, y, fill1, fill2);
+    patch_on_board<2>(x, y, fill1, fill2);
+    patch_on_board<3>(x, y, fill1, fill2);
+  }
 }
 
 }  // namespace orin

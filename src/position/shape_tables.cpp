@@ -27,7 +27,8 @@ template <typename Keep>
 void set_three_defence(int code, Keep keep) {
   for (int back = 0; back < 4; ++back)
     for (int forward = 0; forward < 4; ++forward)
-      if (keep(back, forward)) shape_tables.three_defence[three_defence_index(code, back, forward)] = 1;
+      if (keep(back, forward))
+        shape_tables.three_defence[three_defence_index(code, back, forward)] = 1;
 }
 
 }  // namespace

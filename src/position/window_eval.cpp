@@ -25,34 +25,66 @@ constexpr int score_for_side_1(int count1, int count2) {
   return s1 - s2;
 }
 
-// Window scores for side 1 by [count1][count2]; a window holds at most five stones.
-struct ScoreTable {
-  int score[6][6];
-  constexpr ScoreTable() : score() {
-    for (int c1 = 0; c1 < 6; ++c1)
-      for (int c2 = 0; c2 < 6; ++c2) score[c1][c2] = score_for_side_1(c1, c2);
+// How a window's score for side 1 moves when one stone of `stone` comes (+1) or goes (-1),
+// by [count1][count2] before the change; a window holds at most five stones.
+struct ChangeTable {
+  int change[6][6];
+  constexpr ChangeTable(int stone, int delta) : change() {
+    for (int c1 = 0; c1 < 6; ++c1) {
+      for (int c2 = 0; c2 < 6; ++c2) {
+        const int n1 = stone == 1 ? c1 + delta : c1;
+        const int n2 = stone == 2 ? c2 + delta : c2;
+        const bool valid = n1 >= 0 && n1 <= 5 && n2 >= 0 && n2 <= 5;
+        change[c1][c2] = valid ? score_for_side_1(n1, n2) - score_for_side_1(c1, c2) : 0;
+      }
+    }
   }
 };
-constexpr ScoreTable kScore;
 
-// The windows of direction d through (x, y), by the offset k of their last cell: both
-// the last cell (k) and the first (k - 4) must be on the board.
-template <int d>
-inline int change_direction(int x, int y, int side, int delta) {
-  constexpr int dx = kDirections[d].x;
-  constexpr int dy = kDirections[d].y;
-  const LineReach reach = line_reach<d>(x, y);
-  const int from = reach.lo + 4 > 0 ? reach.lo + 4 : 0;
-  const int to = reach.hi < 4 ? reach.hi : 4;
-  int change = 0;
-  for (int k = from; k <= to; ++k) {
-    int* counts1 = &window_count[1][x + k * dx][y + k * dy][d];
-    int* counts2 = &window_count[2][x + k * dx][y + k * dy][d];
-    const int before = kScore.score[*counts1][*counts2];
-    (side == 1 ? *counts1 : *counts2) += delta;
-    change += kScore.score[*counts1][*counts2] - before;
-  }
+template <int stone, int delta>
+constexpr ChangeTable kChange(stone, delta);
+
+// Updates the window that ends k steps from (x, y) along d; returns the change of its score
+// for side 1.
+template <int stone, int delta, int d, int k>
+inline int change_window(int x, int y) {
+  int& count1 = window_count[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  int& count2 = window_count[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  const int change = kChange<stone, delta>.change[count1][count2];
+  (stone == 1 ? count1 : count2) += delta;
   return change;
+}
+
+// The five windows through (x, y) along d, when they all exist.
+template <int stone, int delta, int d>
+inline int change_all(int x, int y) {
+  return change_window<stone, delta, d, 0>(x, y) + change_window<stone, delta, d, 1>(x, y) +
+         change_window<stone, delta, d, 2>(x, y) + change_window<stone, delta, d, 3>(x, y) +
+         change_window<stone, delta, d, 4>(x, y);
+}
+
+// Only the windows along d whose first and last cells are both on the board: the last
+// cell k steps on (k <= hi), the first k - 4 steps on (k - 4 >= lo).
+template <int stone, int delta, int d>
+inline int change_on_board(int x, int y) {
+  const LineReach reach = line_reach<d>(x, y);
+  int change = 0;
+  if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, d, 0>(x, y);
+  if (reach.lo <= -3 && reach.hi >= 1) change += change_window<stone, delta, d, 1>(x, y);
+  if (reach.lo <= -2 && reach.hi >= 2) change += change_window<stone, delta, d, 2>(x, y);
+  if (reach.lo <= -1 && reach.hi >= 3) change += change_window<stone, delta, d, 3>(x, y);
+  if (reach.hi >= 4) change += change_window<stone, delta, d, 4>(x, y);
+  return change;
+}
+
+template <int stone, int delta>
+int change_windows(int x, int y) {
+  const int last = position.board_size - 5;
+  if (x >= 4 && y >= 4 && x <= last && y <= last)
+    return change_all<stone, delta, 0>(x, y) + change_all<stone, delta, 1>(x, y) +
+           change_all<stone, delta, 2>(x, y) + change_all<stone, delta, 3>(x, y);
+  return change_on_board<stone, delta, 0>(x, y) + change_on_board<stone, delta, 1>(x, y) +
+         change_on_board<stone, delta, 2>(x, y) + change_on_board<stone, delta, 3>(x, y);
 }
 
 }  // namespace
@@ -87,12 +119,13 @@ void apply_window_change(int x, int y, int placed, int lifted, int side) {
   } else {
     return;
   }
-  if (stone != 1 && stone != 2) return;
-
-  const int change = change_direction<0>(x, y, stone, delta) +
-                     change_direction<1>(x, y, stone, delta) +
-                     change_direction<2>(x, y, stone, delta) +
-                     change_direction<3>(x, y, stone, delta);
+  int change;
+  if (stone == 1)
+    change = delta > 0 ? change_windows<1, 1>(x, y) : change_windows<1, -1>(x, y);
+  else if (stone == 2)
+    change = delta > 0 ? change_windows<2, 1>(x, y) : change_windows<2, -1>(x, y);
+  else
+    return;
   window_total += side == 1 ? change : side == 2 ? -change : 0;
 }
 

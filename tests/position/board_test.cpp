@@ -1,9 +1,10 @@
+#include "position/board.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/random.h"
-#include "position/board.h"
 #include "support/position_fixture.h"
 
 namespace orin {
@@ -81,7 +82,8 @@ TEST(Board, LoneStoneCountsOnceOnEachOfItsEightNeighbours) {
     . . . . . . . . . . . . . . .
     . . . . . . . . . . . . . . .
     . . . . . . . X . . . . . . .
-  )", 15);
+  )",
+                 15);
   EXPECT_EQ(counts_text(),
             "...............\n"
             "...............\n"
@@ -195,7 +197,8 @@ TEST(Board, PlaceAndLiftRestoreEverythingButTheGrownBox) {
     . . . . . . . . . . . . . . .
     . . . . . . . . . . . . . . .
     . . . . . . . X X . . . . . .
-  )", 15);
+  )",
+                                15);
   EXPECT_EQ(box(), (Box{5, 9, 5, 10}));
   const Board board_before = board;
   const Key hash_before = position.hash;

@@ -1,3 +1,5 @@
+#include "position/consistency.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "position/board.h"
-#include "position/consistency.h"
 #include "position/line_codes.h"
 #include "position/window_eval.h"
 #include "support/position_fixture.h"
@@ -86,7 +87,7 @@ TEST(Consistency, RandomPlacesAndLiftsKeepEveryIncrementalTableExact) {
   for (int round = 0; round < 64; ++round) {
     Board start;
     start.size = round % 2 == 0 ? 15 : 20;
-    const int density = 5 + below(40);       // percent of cells with a stone
+    const int density = 5 + below(40);  // percent of cells with a stone
     const bool with_threes = round % 3 == 0;
     for (int x = 0; x < start.size; ++x) {
       for (int y = 0; y < start.size; ++y) {
@@ -116,8 +117,7 @@ TEST(Consistency, RandomPlacesAndLiftsKeepEveryIncrementalTableExact) {
         const Placed& p = stack.back();
         apply_window_change(p.at.x, p.at.y, 0, p.side, perspective);
         set_cell(p.at.x, p.at.y, 0);
-        ASSERT_EQ(std::memcmp(p.counts_before, position.neighbour_count, sizeof p.counts_before),
-                  0)
+        ASSERT_EQ(std::memcmp(p.counts_before, position.neighbour_count, sizeof p.counts_before), 0)
             << "round " << round << " step " << step << ": counts not restored by the lift";
         stack.pop_back();
       }

@@ -1,9 +1,10 @@
+#include "position/line_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "position/board.h"
-#include "position/line_codes.h"
 #include "support/position_fixture.h"
 
 namespace orin {
@@ -64,7 +65,8 @@ TEST(LineCodes, RefreshPatchesOneFieldAndReadsWinningLineStonesAsEmpty) {
     . . . . . . . . .
     . . . . . . . . .
     . . . . . . . . #
-  )", 15);
+  )",
+                                      15);
   EXPECT_EQ(line_code[1][7][7][0], 0x0000);
 
   set_cell(7, 6, 2);

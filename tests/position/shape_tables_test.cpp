@@ -1,6 +1,7 @@
+#include "position/shape_tables.h"
+
 #include <gtest/gtest.h>
 
-#include "position/shape_tables.h"
 #include "support/position_fixture.h"
 
 namespace orin {

@@ -1,9 +1,10 @@
+#include "position/window_eval.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "position/board.h"
-#include "position/window_eval.h"
 #include "support/position_fixture.h"
 
 namespace orin {
@@ -46,9 +47,9 @@ TEST(WindowEval, WindowScoreCountsOnlyUncontestedWindowsBelowFive) {
     int count1, count2, side, score;
   };
   const Case cases[] = {
-      {0, 0, 1, 0},   {1, 0, 1, 10},  {2, 0, 1, 50},  {3, 0, 1, 100}, {4, 0, 1, 200},
-      {5, 0, 1, 0},   {0, 5, 2, 0},   {0, 2, 1, -50}, {0, 2, 2, 50},  {3, 0, 2, -100},
-      {1, 1, 1, 0},   {2, 3, 2, 0},   {4, 0, 0, 0},   {4, 0, 3, 0},
+      {0, 0, 1, 0}, {1, 0, 1, 10}, {2, 0, 1, 50},  {3, 0, 1, 100}, {4, 0, 1, 200},
+      {5, 0, 1, 0}, {0, 5, 2, 0},  {0, 2, 1, -50}, {0, 2, 2, 50},  {3, 0, 2, -100},
+      {1, 1, 1, 0}, {2, 3, 2, 0},  {4, 0, 0, 0},   {4, 0, 3, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(window_score(c.count1, c.count2, c.side), c.score)
