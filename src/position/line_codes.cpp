@@ -1,5 +1,7 @@
 #include "position/line_codes.h"
 
+#include <cstddef>
+
 namespace orin {
 
 LineCode line_code[3][kMaxBoard][kMaxBoard][4];
@@ -12,12 +14,16 @@ constexpr int field_shift(int k) { return k < 0 ? 2 * (-k - 1) + 8 : 2 * (4 - k)
 static_assert(field_shift(-4) == 14 && field_shift(-1) == 8);
 static_assert(field_shift(1) == 6 && field_shift(4) == 0);
 
+// Cell coordinates as wide as a pointer, so that the addresses of neighbouring codes
+// differ from the centre's by constants.
+using Index = std::ptrdiff_t;
+
 // Rewrites the field that the changed cell (x, y) has in the code of its neighbour at
 // offset k along direction d; that neighbour sees the cell at offset -k. `fill1` and
 // `fill2` hold the cell's new field value for each side repeated in all eight fields, so
 // masking picks the right bits without a shift.
 template <int d, int k>
-inline void patch(int x, int y, unsigned fill1, unsigned fill2) {
+inline void patch(Index x, Index y, unsigned fill1, unsigned fill2) {
   constexpr unsigned field = 3u << field_shift(-k);
   LineCode& code1 = line_code[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
   LineCode& code2 = line_code[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
@@ -27,7 +33,7 @@ inline void patch(int x, int y, unsigned fill1, unsigned fill2) {
 
 // All eight neighbours along d, for a cell at least four steps from every edge.
 template <int d>
-inline void patch_all(int x, int y, unsigned fill1, unsigned fill2) {
+inline void patch_all(Index x, Index y, unsigned fill1, unsigned fill2) {
   patch<d, -4>(x, y, fill1, fill2);
   patch<d, -3>(x, y, fill1, fill2);
   patch<d, -2>(x, y, fill1, fill2);
@@ -40,7 +46,7 @@ inline void patch_all(int x, int y, unsigned fill1, unsigned fill2) {
 
 // Only the neighbours along d that are on the board.
 template <int d>
-inline void patch_on_board(int x, int y, unsigned fill1, unsigned fill2) {
+inline void patch_on_board(Index x, Index y, unsigned fill1, unsigned fill2) {
   const LineReach reach = line_reach<d>(x, y);
   switch (reach.lo) {
     case -4: patch<d, -4>(x, y, fill1, fill2); [[fallthrough]];

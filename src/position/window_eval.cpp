@@ -1,5 +1,7 @@
 #include "position/window_eval.h"
 
+#include <cstddef>
+
 #include "position/board.h"
 
 namespace orin {
@@ -46,8 +48,12 @@ constexpr ChangeTable kChange(stone, delta);
 
 // Updates the window that ends k steps from (x, y) along d; returns the change of its score
 // for side 1.
+// Cell coordinates as wide as a pointer, so that the addresses of neighbouring windows
+// differ from the centre's by constants.
+using Index = std::ptrdiff_t;
+
 template <int stone, int delta, int d, int k>
-inline int change_window(int x, int y) {
+inline int change_window(Index x, Index y) {
   int& count1 = window_count[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
   int& count2 = window_count[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
   const int change = kChange<stone, delta>.change[count1][count2];
@@ -57,7 +63,7 @@ inline int change_window(int x, int y) {
 
 // The five windows through (x, y) along d, when they all exist.
 template <int stone, int delta, int d>
-inline int change_all(int x, int y) {
+inline int change_all(Index x, Index y) {
   return change_window<stone, delta, d, 0>(x, y) + change_window<stone, delta, d, 1>(x, y) +
          change_window<stone, delta, d, 2>(x, y) + change_window<stone, delta, d, 3>(x, y) +
          change_window<stone, delta, d, 4>(x, y);
@@ -66,7 +72,7 @@ inline int change_all(int x, int y) {
 // Only the windows along d whose first and last cells are both on the board: the last
 // cell k steps on (k <= hi), the first k - 4 steps on (k - 4 >= lo).
 template <int stone, int delta, int d>
-inline int change_on_board(int x, int y) {
+inline int change_on_board(Index x, Index y) {
   const LineReach reach = line_reach<d>(x, y);
   int change = 0;
   if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, d, 0>(x, y);
@@ -78,7 +84,7 @@ inline int change_on_board(int x, int y) {
 }
 
 template <int stone, int delta>
-int change_windows(int x, int y) {
+int change_windows(Index x, Index y) {
   const int last = position.board_size - 5;
   if (x >= 4 && y >= 4 && x <= last && y <= last)
     return change_all<stone, delta, 0>(x, y) + change_all<stone, delta, 1>(x, y) +
