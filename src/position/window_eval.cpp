@@ -46,12 +46,12 @@ struct ChangeTable {
 template <int stone, int delta>
 constexpr ChangeTable kChange(stone, delta);
 
-// Updates the window that ends k steps from (x, y) along d; returns the change of its score
-// for side 1.
 // Cell coordinates as wide as a pointer, so that the addresses of neighbouring windows
 // differ from the centre's by constants.
 using Index = std::ptrdiff_t;
 
+// Updates the window that ends k steps from (x, y) along d; returns the change of its score
+// for side 1.
 template <int stone, int delta, int d, int k>
 inline int change_window(Index x, Index y) {
   int& count1 = window_count[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
