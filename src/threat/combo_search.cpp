@@ -1,8 +1,235 @@
-// STUB: placeholder until this module is built; replace the whole file.
 #include "threat/combo_search.h"
+
+#include "common/clock.h"
+#include "movegen/candidates.h"
+#include "position/board.h"
+#include "position/window_eval.h"
+#include "threat/classify.h"
+#include "threat/combo_cache.h"
+
 namespace orin {
+
 ComboState combo_state;
-bool combo_budget_spent() { return true; }
-ComboResult find_combo(int, int, std::int64_t, std::int64_t) { return {}; }
-bool combo_search(int, int, int, bool, Point, Point) { return false; }
+
+namespace {
+
+// Keeps a cell from entering an attacker's candidate list twice when the cells around
+// its own previous move are merged in.
+MarkBoard merge_marks;
+
+bool is_move(Point p) { return !(p == kNoMove); }
+
+// The window evaluation is scored for the attacker throughout; every stone is lifted
+// again, so the total comes back to where it was whatever perspective it was reset with.
+void play(Point m, int side, int attacker) {
+  apply_window_change(m.x, m.y, side, 0, attacker);
+  set_cell(m.x, m.y, side);
+}
+
+void take_back(Point m, int side, int attacker) {
+  apply_window_change(m.x, m.y, 0, side, attacker);
+  set_cell(m.x, m.y, 0);
+}
+
+// Kept out of line so that the candidate lists live only while the node classifies,
+// not in every frame of the recursion.
+[[gnu::noinline]] ThreatLists classify_node(int to_move, int attacker, Point last_move,
+                                             Point prev_move) {
+  // Deep in the tree only the cells around the last moves matter: a defender answers the
+  // attacker's last threat, an attacker builds on its own last move or on the reply.
+  if (!is_move(last_move) || !is_move(prev_move)) {
+    return classify_threats(to_move, gather_candidates());
+  }
+  MoveList candidates = gather_local_candidates(last_move.x, last_move.y);
+  if (to_move == attacker) {
+    merge_marks.clear(position.board_size);
+    for (const Point p : candidates) merge_marks.set(p.x, p.y);
+    const MoveList around_prev = gather_local_candidates(prev_move.x, prev_move.y);
+    for (const Point p : around_prev) {
+      if (merge_marks.test(p.x, p.y)) continue;
+      merge_marks.set(p.x, p.y);
+      candidates.push_back(p);
+    }
+  }
+  return classify_threats(to_move, candidates);
+}
+
+void store_node(int depth, bool fours_only, int attacker) {
+  combo_cache_store(depth, position.hash, fours_only, attacker);
+}
+
+// What every node does before it looks at the board: the time check, the cache probe
+// and, at depth 0, the leaf count. False when the node ends there.
+bool enter_node(Key hash, int attacker, int depth, bool fours_only) {
+  if (combo_budget_spent()) {
+    combo_state.result.timed_out = 1;
+    return false;
+  }
+  ++combo_state.nodes;
+  combo_cache_probe(hash, attacker, fours_only, depth);
+  if (depth == 0) {
+    ++combo_state.result.leaves;
+    return false;
+  }
+  return true;
+}
+
+// The child's verdict after `side` plays m. A child at depth 0 ends in enter_node, which
+// needs only the child's hash, so a leaf is visited without playing the stone: the
+// position and everything the leaf reports are the same either way.
+bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_only,
+                Point last_move) {
+  const Key child_hash = position.hash ^ position.zobrist[side][m.x][m.y];
+  if (child_depth == 0) {
+    enter_node(child_hash, attacker, 0, fours_only);
+    return false;
+  }
+  combo_cache_prefetch(child_hash, attacker, fours_only);
+  play(m, side, attacker);
+  const bool won =
+      combo_search(opponent_of(side), attacker, child_depth, fours_only, m, last_move);
+  take_back(m, side, attacker);
+  return won;
+}
+
+// Leaf children are probed one after the other with nothing in between, so their cache
+// misses are started together.
+void prefetch_leaves(const MoveList& moves, int side, int attacker, bool fours_only) {
+  for (const Point m : moves) {
+    combo_cache_prefetch(position.hash ^ position.zobrist[side][m.x][m.y], attacker,
+                         fours_only);
+  }
+}
+
+bool attacker_node(const ThreatLists& threats, int attacker, int depth, bool fours_only,
+                   Point last_move) {
+  ComboResult& result = combo_state.result;
+  const bool at_root = depth == combo_state.root_depth;
+  // 1. A five ends the search.
+  if (!threats.fives.empty()) {
+    if (at_root) {
+      result.x = threats.fives[0].x;
+      result.y = threats.fives[0].y;
+      result.found = 1;
+    }
+    store_node(depth, fours_only, attacker);
+    return true;
+  }
+  // 2. A defender's five point must be blocked, and one block is all there is to try;
+  //    otherwise every four, then (with threes allowed) every open three.
+  auto try_move = [&](Point m) {
+    const bool won = child_wins(m, attacker, attacker, depth - 1, fours_only, last_move);
+    if (won && at_root) {
+      result.x = m.x;
+      result.y = m.y;
+      result.found = 1;
+    }
+    return won;
+  };
+  bool won = false;
+  if (!threats.block_fives.empty()) {
+    won = try_move(threats.block_fives[0]);
+  } else {
+    if (depth == 1) {
+      prefetch_leaves(threats.fours, attacker, attacker, fours_only);
+      if (!fours_only) prefetch_leaves(threats.threes, attacker, attacker, fours_only);
+    }
+    for (int i = 0; i < threats.fours.count && !won; ++i) won = try_move(threats.fours[i]);
+    if (!fours_only) {
+      for (int i = 0; i < threats.threes.count && !won; ++i) won = try_move(threats.threes[i]);
+    }
+  }
+  store_node(depth, fours_only, attacker);
+  return won;
+}
+
+bool defender_node(const ThreatLists& threats, int defender, int attacker, int depth,
+                   bool fours_only, Point last_move) {
+  // 1. The defender's own five beats any threat.
+  if (!threats.fives.empty()) {
+    store_node(depth, fours_only, attacker);
+    return false;
+  }
+  // 2. The attack wins only if every reply loses: one block of a five point, or, against
+  //    an open three, each cell that stops it and each counter-four.
+  auto reply_loses = [&](Point m) {
+    return child_wins(m, defender, attacker, depth - 1, fours_only, last_move);
+  };
+  bool refuted = false;
+  if (!threats.block_fives.empty()) {
+    refuted = !reply_loses(threats.block_fives[0]);
+  } else if (!fours_only && !threats.block_threes.empty()) {
+    for (int i = 0; i < threats.block_threes.count && !refuted; ++i) {
+      refuted = !reply_loses(threats.block_threes[i]);
+    }
+    for (int i = 0; i < threats.fours.count && !refuted; ++i) {
+      refuted = !reply_loses(threats.fours[i]);
+    }
+  } else {
+    // 3. The attacker's last move forced nothing: no win.
+    refuted = true;
+  }
+  store_node(depth, fours_only, attacker);
+  return !refuted;
+}
+
+}  // namespace
+
+bool combo_budget_spent() {
+  return now_ms() - combo_state.start_ms > combo_state.budget_ms;
+}
+
+bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point last_move,
+                  Point prev_move) {
+  // 1-3. Out of time (give up without probing or storing; every later node does the
+  //      same), the cache probe (it only counts) and, out of plies, the leaf.
+  if (!enter_node(position.hash, attacker, depth, fours_only)) return false;
+  // 4-5. Classify the candidate cells for the side to move.
+  const ThreatLists threats = classify_node(to_move, attacker, last_move, prev_move);
+  if (to_move != attacker) {
+    return defender_node(threats, to_move, attacker, depth, fours_only, last_move);
+  }
+  // 6. Against an open three of the defender the attacker's own threes are too slow:
+  //    from here down only fours count.
+  if (!threats.block_threes.empty()) fours_only = true;
+  return attacker_node(threats, attacker, depth, fours_only, last_move);
+}
+
+ComboResult find_combo(int side, int level, std::int64_t start_ms, std::int64_t budget_ms) {
+  ComboResult& result = combo_state.result;
+  // 1. An odd depth leaves the last ply, depth 1, to the attacker.
+  const int depth = level % 2 != 0 ? level : level + 1;
+  // 2. A fresh budget and pass state; x and y stay as the last win left them.
+  result.timed_out = 0;
+  result.by_fours = 0;
+  combo_state.start_ms = start_ms;
+  combo_state.budget_ms = budget_ms;
+  combo_state.root_depth = depth;
+  result.found = 0;
+  result.leaves = 0;
+  // 3. Pass 1: the side's win by continuous fours.
+  combo_search(side, side, depth, true, kNoMove, kNoMove);
+  if (result.found) {
+    result.by_fours = 1;
+    return result;
+  }
+  // 4. Pass 2: does the opponent, as if to move, win by fours? Then the side's threes are
+  //    too slow and pass 3 is not run. Its win is no move for the side.
+  result.timed_out = 0;
+  result.by_fours = 0;
+  result.found = 0;
+  result.leaves = 0;
+  combo_search(opponent_of(side), opponent_of(side), depth, true, kNoMove, kNoMove);
+  const bool opponent_wins = result.found != 0;
+  result.found = 0;
+  // 5. Pass 3: the side's win by fours and open threes.
+  if (!opponent_wins) {
+    result.timed_out = 0;
+    result.by_fours = 0;
+    result.leaves = 0;
+    combo_search(side, side, depth, false, kNoMove, kNoMove);
+  }
+  return result;
+}
+
 }  // namespace orin

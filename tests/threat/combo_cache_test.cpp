@@ -1,0 +1,195 @@
+#include "threat/combo_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "common/clock.h"
+#include "threat/combo_search.h"
+
+namespace orin {
+namespace {
+
+// The cache is process-wide and never cleared, and other tests in this executable fill it
+// with real positions. These tests therefore use hashes of their own (a tag in the top
+// bits no position hash of the fixtures is likely to carry), empty the few slots they use
+// by hand, and reason about counter deltas only.
+constexpr Key kTag = 0x5A5A'0000'0000'0000ull;
+
+std::int64_t fixed_now = 0;
+std::int64_t fixed_clock() { return fixed_now; }
+
+class ComboCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixed_now = 1'000'000;
+    set_clock_source_for_test(fixed_clock);
+    combo_state.start_ms = fixed_now;
+    combo_state.budget_ms = 1000;
+  }
+  void TearDown() override { set_clock_source_for_test(nullptr); }
+
+  static ComboEntry& entry(Key hash, bool fours_only, int attacker) {
+    return combo_cache.table[fours_only ? 1 : 0][attacker][combo_cache_slot(hash)];
+  }
+  // Test-only: forget whatever any earlier search left in these slots.
+  static void empty_slots(Key hash) {
+    for (int mode = 0; mode < 2; ++mode)
+      for (int attacker = 0; attacker < 3; ++attacker)
+        combo_cache.table[mode][attacker][combo_cache_slot(hash)] = {};
+  }
+  static bool holds(const ComboEntry& e, Key hash, int depth) {
+    return e.hash_low == static_cast<std::uint32_t>(hash) &&
+           e.hash_high == static_cast<std::int32_t>(hash >> 32) && e.depth == depth;
+  }
+};
+
+TEST_F(ComboCacheTest, SlotIsTheMagnitudeOfTheSignedHashModuloTheTableSize) {
+  constexpr Key kMostNegative = Key{1} << 63;
+  const struct {
+    Key hash;
+    int slot;
+  } cases[] = {
+      {0, 0},
+      {5, 5},
+      {(Key{1} << 22) - 1, (1 << 22) - 1},
+      {Key{1} << 22, 0},
+      {(Key{1} << 22) + 7, 7},
+      {0x0123'4567'89AB'CDEFull, 0x2BCDEF},
+      {static_cast<Key>(-1), 1},                           // -1
+      {static_cast<Key>(-((std::int64_t{1} << 22) + 3)), 3},  // magnitude 2^22 + 3
+      {static_cast<Key>(-std::int64_t{0x2BCDEF}), 0x2BCDEF},
+      {kMostNegative, 0},  // no magnitude to form: slot 0
+      {kMostNegative + 1, (1 << 22) - 1},  // magnitude 2^63 - 1
+      {static_cast<Key>(std::numeric_limits<std::int64_t>::max()), (1 << 22) - 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(combo_cache_slot(c.hash), c.slot) << std::hex << c.hash;
+  }
+}
+
+// One slot, one position: what a store does to the entry and to `total`, and whether a
+// probe that follows counts a hit.
+TEST_F(ComboCacheTest, StoreReplacesAllButTheSamePositionSearchedDeeper) {
+  const Key hash = kTag | 0x1234;
+  const Key rival = hash + (Key{1} << 22);  // same slot, another position
+  ASSERT_EQ(combo_cache_slot(hash), combo_cache_slot(rival));
+  const struct {
+    const char* what;
+    Key held;  // 0: the slot is empty
+    int held_depth;
+    int store_depth;
+    bool written;
+  } cases[] = {
+      {"empty slot", 0, 0, 5, true},
+      {"same position, deeper", hash, 7, 5, false},
+      {"same position, as deep", hash, 5, 5, true},
+      {"same position, shallower", hash, 3, 5, true},
+      {"another position, much deeper", rival, 35, 1, true},
+      {"another position, shallower", rival, 1, 9, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    empty_slots(hash);
+    ComboEntry& e = entry(hash, false, 1);
+    if (c.held != 0) {
+      e = {static_cast<std::uint32_t>(c.held), static_cast<std::int32_t>(c.held >> 32),
+           c.held_depth};
+    }
+    const std::uint32_t total = combo_cache.total;
+    combo_cache_store(c.store_depth, hash, false, 1);
+    EXPECT_EQ(combo_cache.total - total, c.written ? 1u : 0u);
+    if (c.written) {
+      EXPECT_TRUE(holds(e, hash, c.store_depth));
+    } else {
+      EXPECT_TRUE(holds(e, c.held, c.held_depth));
+    }
+  }
+}
+
+TEST_F(ComboCacheTest, ProbeCountsAHitOnlyForItsOwnPositionAtNoGreaterDepth) {
+  const Key hash = kTag | 0x2345'0000'0042ull;
+  empty_slots(hash);
+  combo_cache_store(6, hash, true, 2);
+  const struct {
+    const char* what;
+    Key hash;
+    bool fours_only;
+    int attacker;
+    int depth;
+    bool hit;
+  } cases[] = {
+      {"shallower", hash, true, 2, 5, true},
+      {"as deep", hash, true, 2, 6, true},
+      {"deeper", hash, true, 2, 7, false},
+      {"other half of the hash differs (high)", hash ^ (Key{1} << 40), true, 2, 6, false},
+      {"same slot, low half differs", hash + (Key{1} << 22), true, 2, 6, false},
+      {"other mode's table", hash, false, 2, 6, false},
+      {"other attacker's block", hash, true, 1, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t hit = combo_cache.hit;
+    const std::uint32_t total = combo_cache.total;
+    combo_cache_probe(c.hash, c.attacker, c.fours_only, c.depth);
+    EXPECT_EQ(combo_cache.hit - hit, c.hit ? 1u : 0u);
+    EXPECT_EQ(combo_cache.total, total);
+  }
+}
+
+TEST_F(ComboCacheTest, EachModeAndAttackerHasItsOwnEntry) {
+  const Key hash = kTag | 0x3456'0000'0099ull;
+  empty_slots(hash);
+  combo_cache_store(3, hash, false, 1);
+  combo_cache_store(5, hash, true, 1);
+  combo_cache_store(7, hash, false, 2);
+  combo_cache_store(9, hash, true, 2);
+  EXPECT_TRUE(holds(entry(hash, false, 1), hash, 3));
+  EXPECT_TRUE(holds(entry(hash, true, 1), hash, 5));
+  EXPECT_TRUE(holds(entry(hash, false, 2), hash, 7));
+  EXPECT_TRUE(holds(entry(hash, true, 2), hash, 9));
+  // Block 0 belongs to no attacker.
+  EXPECT_TRUE(holds(entry(hash, false, 0), 0, 0));
+  EXPECT_TRUE(holds(entry(hash, true, 0), 0, 0));
+}
+
+// An untouched entry is all zero, so it reads as the hash 0 searched to depth 0.
+TEST_F(ComboCacheTest, UntouchedEntryReadsAsHashZeroAtDepthZero) {
+  empty_slots(0);
+  const std::uint32_t hit = combo_cache.hit;
+  combo_cache_probe(0, 1, false, 0);
+  combo_cache_probe(0, 1, false, 1);
+  EXPECT_EQ(combo_cache.hit - hit, 1u);
+}
+
+TEST_F(ComboCacheTest, StoresAreRefusedOnceTheBudgetIsSpent) {
+  const Key hash = kTag | 0x4567;
+  const struct {
+    std::int64_t elapsed;
+    bool written;
+  } cases[] = {{0, true}, {1000, true}, {1001, false}, {50'000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elapsed);
+    empty_slots(hash);
+    fixed_now = combo_state.start_ms + c.elapsed;
+    const std::uint32_t total = combo_cache.total;
+    combo_cache_store(4, hash, false, 1);
+    EXPECT_EQ(combo_cache.total - total, c.written ? 1u : 0u);
+    EXPECT_EQ(holds(entry(hash, false, 1), hash, 4), c.written);
+  }
+}
+
+TEST_F(ComboCacheTest, CountersWrapModulo2To32) {
+  const Key hash = kTag | 0x5678;
+  empty_slots(hash);
+  combo_cache.total = 0xFFFF'FFFFu;
+  combo_cache.hit = 0xFFFF'FFFFu;
+  combo_cache_store(2, hash, false, 1);
+  combo_cache_probe(hash, 1, false, 2);
+  EXPECT_EQ(combo_cache.total, 0u);
+  EXPECT_EQ(combo_cache.hit, 0u);
+}
+
+}  // namespace
+}  // namespace orin
