@@ -265,6 +265,7 @@ constexpr struct {
 }  // namespace
 
 void run_engine() {
+  use_binary_stdio();
   if (stdin_is_console()) {
     send_line(
         "MESSAGE Gomoku AI should not be started directly. Please install gomoku manager (%s). "

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,20 @@ std::size_t index_of(const std::vector<std::string>& lines, const std::string& p
 
 TEST(Thinking, AboutInfoAndUnknownAreAnsweredMeanwhile) {
   EngineProcess engine;
-  engine.send_raw(think_on_quiet_position(1000) + "ABOUT\nHELLO\nINFO timeout_turn 200\n");
+  engine.send_raw(think_on_quiet_position(1000));
+  std::vector<std::string> lines;
+  // The turn has read its settings once its time limit is out.
+  while (lines.empty() || lines.back() != "MESSAGE time limit 1000") {
+    std::optional<std::string> line = engine.read_line(10000);
+    ASSERT_TRUE(line) << testing::PrintToString(lines);
+    lines.push_back(*line);
+  }
   // BOARD with no entries wakes the engine again, on the same position.
-  engine.send_raw("BOARD\ndone\nEND\n");
+  engine.send_raw("ABOUT\nHELLO\nINFO timeout_turn 200\nBOARD\ndone\nEND\n");
   engine.close_input();
   bool complete = false;
-  const std::vector<std::string> lines = engine.read_all(30000, &complete);
+  const std::vector<std::string> rest_of_lines = engine.read_all(30000, &complete);
+  lines.insert(lines.end(), rest_of_lines.begin(), rest_of_lines.end());
   ASSERT_TRUE(complete);
   EXPECT_EQ(engine.wait_exit(5000), 0);
 
@@ -41,8 +50,7 @@ TEST(Thinking, AboutInfoAndUnknownAreAnsweredMeanwhile) {
   const std::vector<std::string> scrubbed = scrub_reports(lines, &reports);
   ASSERT_EQ(reports.size(), 2u) << testing::PrintToString(lines);
   if (reports[0].level == 0) GTEST_SKIP() << "the search answered without thinking";
-  // The time limit line comes from the thinking thread and may pass ABOUT either way; the
-  // move comes after both answers, and the INFO sent meanwhile counts from the next turn.
+  // The move comes after both answers, and the INFO sent meanwhile counts from the next turn.
   const std::size_t about = index_of(scrubbed, kAboutLine);
   const std::size_t unknown = index_of(scrubbed, "UNKNOWN command");
   const std::size_t move = index_of(scrubbed, "<move>");
@@ -57,9 +65,9 @@ TEST(Thinking, AboutInfoAndUnknownAreAnsweredMeanwhile) {
 
 TEST(Thinking, TurnSentMeanwhileIsHandledAfterTheMove) {
   EngineProcess engine;
-  // The engine's own move is usually near its stones; if it happens to be 5,5 the TURN
-  // must find it there, which shows the TURN waited for it.
-  engine.send_raw(think_on_quiet_position(300) + "TURN 5,5\nEND\n");
+  // 7,10 is where the engine usually plays in this position; the TURN then finds the
+  // engine's stone there, which shows that it waited for the move.
+  engine.send_raw(think_on_quiet_position(300) + "TURN 7,10\nEND\n");
   engine.close_input();
   bool complete = false;
   const std::vector<std::string> lines = engine.read_all(30000, &complete);
@@ -69,11 +77,11 @@ TEST(Thinking, TurnSentMeanwhileIsHandledAfterTheMove) {
   std::vector<std::string> scrubbed = scrub_reports(lines, &reports);
   ASSERT_EQ(reports.size(), 2u) << testing::PrintToString(lines);
   std::vector<std::string> expected = {"OK", "MESSAGE time limit 300", "<move>"};
-  if (reports[0].move == Point{5, 5}) expected.push_back("ERROR opponents's move [5,5]");
+  if (reports[0].move == Point{7, 10}) expected.push_back("ERROR opponents's move [7,10]");
   expected.insert(expected.end(), {"MESSAGE time limit 300", "<move>"});
   EXPECT_EQ(scrubbed, expected);
   EXPECT_NE(reports[1].move, reports[0].move);
-  EXPECT_NE(reports[1].move, (Point{5, 5}));
+  EXPECT_NE(reports[1].move, (Point{7, 10}));
 }
 
 TEST(Thinking, EndWaitsForTheMove) {

@@ -34,7 +34,7 @@ double elapsed_ms(EngineProcess::Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(EngineProcess::Clock::now() - start).count();
 }
 
-EngineProcess::EngineProcess(const char* path) {
+EngineProcess::EngineProcess(const char* path, bool stdin_terminal) {
   // A write to an engine that has ended must fail, not kill the test.
   ::signal(SIGPIPE, SIG_IGN);
   int to_engine[2];
@@ -42,10 +42,22 @@ EngineProcess::EngineProcess(const char* path) {
   if (::pipe2(to_engine, O_CLOEXEC) != 0 || ::pipe2(from_engine, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int terminal = -1;
+  if (stdin_terminal) {
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+  }
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    ::dup2(to_engine[0], STDIN_FILENO);
+    if (terminal >= 0) {
+      const int console = ::open(::ptsname(terminal), O_RDWR);
+      ::dup2(console, STDIN_FILENO);
+    } else {
+      ::dup2(to_engine[0], STDIN_FILENO);
+    }
     ::dup2(from_engine[1], STDOUT_FILENO);
     ::execl(path, path, static_cast<char*>(nullptr));
     std::perror("exec pbrain-orin");
@@ -53,7 +65,12 @@ EngineProcess::EngineProcess(const char* path) {
   }
   ::close(to_engine[0]);
   ::close(from_engine[1]);
-  input_fd_ = to_engine[1];
+  if (terminal >= 0) {
+    ::close(to_engine[1]);
+    input_fd_ = terminal;
+  } else {
+    input_fd_ = to_engine[1];
+  }
   output_fd_ = from_engine[0];
   ::fcntl(input_fd_, F_SETFL, ::fcntl(input_fd_, F_GETFL) | O_NONBLOCK);
   ::fcntl(output_fd_, F_SETFL, ::fcntl(output_fd_, F_GETFL) | O_NONBLOCK);

@@ -15,7 +15,9 @@ class EngineProcess {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit EngineProcess(const char* path = ORIN_EXE);
+  // With `stdin_terminal` the engine reads from a pseudo-terminal, as when a person starts
+  // it from a console, instead of a pipe.
+  explicit EngineProcess(const char* path = ORIN_EXE, bool stdin_terminal = false);
   ~EngineProcess();  // kills the engine if it still runs
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

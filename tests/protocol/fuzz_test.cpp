@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -134,15 +133,26 @@ bool begins_with_info(const std::string& line) {
   return true;
 }
 
+bool is_cell(const std::vector<int>& n) {
+  return n[0] >= 0 && n[0] < kMaxBoard && n[1] >= 0 && n[1] < kMaxBoard;
+}
+
 // Every line the engine may ever send, apart from move reports (scrubbed before).
 bool is_known_line(const std::string& line) {
-  static const std::regex kForms(
-      "OK|UNKNOWN command|ERROR bad START parameter|ERROR bad RECTSTART parameters|"
-      "ERROR Maximal board size is 20|ERROR bad coordinates|"
-      "ERROR x,y,who or DONE expected after BOARD|"
-      "ERROR (opponents's|my|winning) move \\[1?\\d,1?\\d\\]|"
-      "MESSAGE time limit -?\\d+|<move>|ERROR my move <move>|1?\\d,1?\\d");
-  return line == kAboutLine || std::regex_match(line, kForms);
+  static const char* const kFixed[] = {
+      "OK", "UNKNOWN command", "ERROR bad START parameter", "ERROR bad RECTSTART parameters",
+      "ERROR Maximal board size is 20", "ERROR bad coordinates",
+      "ERROR x,y,who or DONE expected after BOARD", "<move>", "ERROR my move <move>"};
+  for (const char* fixed : kFixed) {
+    if (line == fixed) return true;
+  }
+  static const char* const kCells[] = {"ERROR opponents's move [%d,%d]", "ERROR my move [%d,%d]",
+                                       "ERROR winning move [%d,%d]", "%d,%d"};
+  std::vector<int> n;
+  for (const char* pattern : kCells) {
+    if (match_line(line, pattern, &n)) return is_cell(n);
+  }
+  return line == kAboutLine || match_line(line, "MESSAGE time limit %d");
 }
 
 void fuzz_one_engine(unsigned seed, int line_count) {

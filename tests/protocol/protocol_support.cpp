@@ -2,20 +2,43 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <climits>
 
 namespace orin::test {
 
 namespace {
 
-const std::regex kValueLine(R"(MESSAGE \[(-?\d+),(-?\d+)\] value (-?\d+))");
-const std::regex kLevelLine(R"(DEBUG level (\d+), extend (-?\d+), combo (\d+))");
-const std::regex kNodesLine(R"(DEBUG nodes (\d+), speed (\d+) k)");
-const std::regex kCacheLine(R"(DEBUG combo cache total (\d+) ,combo cache hit (\d+))");
-
 std::string move_text(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
 }  // namespace
+
+bool match_line(std::string_view line, std::string_view pattern, std::vector<int>* numbers) {
+  std::vector<int> found;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.substr(i, 2) != "%d") {
+      if (at >= line.size() || line[at] != pattern[i]) return false;
+      ++at;
+      continue;
+    }
+    ++i;
+    const bool negative = at < line.size() && line[at] == '-';
+    if (negative) ++at;
+    const std::size_t digits = at;
+    long long value = 0;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+      value = value * 10 + (line[at] - '0');
+      if (value > static_cast<long long>(INT_MAX) + 1) return false;
+    }
+    if (at == digits) return false;
+    if (negative) value = -value;
+    if (value > INT_MAX) return false;
+    found.push_back(static_cast<int>(value));
+  }
+  if (at != line.size()) return false;
+  if (numbers != nullptr) *numbers = std::move(found);
+  return true;
+}
 
 std::optional<MoveReport> parse_report(const std::vector<std::string>& lines, std::size_t& at) {
   std::size_t i = at;
@@ -25,17 +48,21 @@ std::optional<MoveReport> parse_report(const std::vector<std::string>& lines, st
   const bool star = *line == kStarLine;
   const bool triangle = *line == kTriangleLine;
   if (star || triangle) line = next();
-  std::smatch m;
-  if (line == nullptr || !std::regex_match(*line, m, kValueLine)) return std::nullopt;
-  MoveReport report{{std::stoi(m[1]), std::stoi(m[2])}, std::stoi(m[3]), 0, false};
+  std::vector<int> n;
+  if (line == nullptr || !match_line(*line, "MESSAGE [%d,%d] value %d", &n)) return std::nullopt;
+  MoveReport report{{n[0], n[1]}, n[2], 0, false};
   if (star != (report.value == kWin) || triangle != (report.value == -kWin)) return std::nullopt;
   line = next();
-  if (line == nullptr || !std::regex_match(*line, m, kLevelLine)) return std::nullopt;
-  report.level = std::stoi(m[1]);
+  if (line == nullptr || !match_line(*line, "DEBUG level %d, extend %d, combo %d", &n)) {
+    return std::nullopt;
+  }
+  report.level = n[0];
   line = next();
-  if (line == nullptr || !std::regex_match(*line, kNodesLine)) return std::nullopt;
+  if (line == nullptr || !match_line(*line, "DEBUG nodes %d, speed %d k")) return std::nullopt;
   line = next();
-  if (line == nullptr || !std::regex_match(*line, kCacheLine)) return std::nullopt;
+  if (line == nullptr || !match_line(*line, "DEBUG combo cache total %d ,combo cache hit %d")) {
+    return std::nullopt;
+  }
   line = next();
   if (line != nullptr && *line == "ERROR my move [" + move_text(report.move) + "]") {
     report.refused = true;
@@ -77,7 +104,6 @@ std::vector<std::string> converse(const std::vector<std::string>& input,
 
 std::optional<MoveReport> read_report(EngineProcess& engine, int timeout_ms,
                                       std::vector<std::string>* before) {
-  static const std::regex kMoveLine(R"(-?\d+,-?\d+)");
   const auto start = EngineProcess::Clock::now();
   std::vector<std::string> lines;
   for (;;) {
@@ -85,7 +111,7 @@ std::optional<MoveReport> read_report(EngineProcess& engine, int timeout_ms,
     std::optional<std::string> line = engine.read_line(left > 0 ? left : 0);
     if (!line) return std::nullopt;
     lines.push_back(*line);
-    if (!std::regex_match(*line, kMoveLine)) continue;
+    if (!match_line(*line, "%d,%d")) continue;
     // The report is the tail of what was read: find where it begins.
     constexpr std::size_t kLongestReport = 7;
     const std::size_t earliest = lines.size() > kLongestReport ? lines.size() - kLongestReport : 0;
@@ -126,20 +152,7 @@ bool GameBoard::full() const {
 }
 
 const std::vector<std::string> kQuietPosition15 = {
-    "8,5,1",  "9,3,2",  "4,11,1", "4,8,2",   "3,11,1",  "6,3,2",  "4,9,1",  "9,4,2",
-    "6,4,1",  "11,9,2", "3,4,1",  "11,5,2",  "7,9,1",   "5,11,2", "4,7,1",  "4,6,2",
-    "8,4,1",  "11,4,2", "3,6,1",  "10,11,2", "9,8,1",   "10,10,2", "6,5,1", "7,11,2",
-};
-
-const std::vector<std::string> kQuietPosition20 = {
-    "10,16,1", "11,16,2", "15,10,1", "10,11,2", "16,12,1", "6,5,2",   "15,11,1", "10,13,2",
-    "12,15,1", "5,4,2",   "10,7,1",  "11,15,2", "14,13,1", "3,12,2",  "9,10,1",  "13,14,2",
-    "12,13,1", "5,12,2",  "3,16,1",  "11,4,2",  "3,3,1",   "6,6,2",   "12,3,1",  "8,10,2",
-    "6,11,1",  "6,13,2",  "3,13,1",  "4,10,2",  "13,7,1",  "9,11,2",  "16,4,1",  "14,7,2",
-    "8,15,1",  "7,3,2",   "4,12,1",  "15,4,2",  "9,4,1",   "16,7,2",  "13,3,1",  "9,14,2",
-    "9,9,1",   "15,13,2", "7,8,1",   "4,7,2",   "8,3,1",   "4,5,2",   "6,14,1",  "5,13,2",
-    "9,13,1",  "7,16,2",  "9,16,1",  "15,12,2", "8,16,1",  "12,8,2",  "12,10,1", "9,5,2",
-    "7,6,1",   "11,6,2",  "4,9,1",   "3,4,2",
+    "6,9,1", "9,6,2", "7,9,1", "8,9,2", "5,8,1", "6,6,2", "9,8,1", "5,5,2",
 };
 
 std::vector<std::string> board_command(const std::vector<std::string>& entries) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/types.h"
@@ -32,6 +33,11 @@ inline const std::string kAboutLine =
     "email=\"orin-engine@example.org\"";
 inline const std::string kStarLine = "MESSAGE \xA1\xEF\xA1\xEF\xA1\xEF";
 inline const std::string kTriangleLine = "MESSAGE \xA1\xF8\xA1\xF8\xA1\xF8";
+
+// The line has the pattern's exact form, each "%d" standing for an int written as digits
+// with an optional minus sign; the ints go to `numbers`.
+bool match_line(std::string_view line, std::string_view pattern,
+                std::vector<int>* numbers = nullptr);
 
 // The engine's report of one move, as the manager reads it: the optional win or loss mark,
 // the value line, three DEBUG lines, "ERROR my move [x,y]" when the move could not be
@@ -75,10 +81,9 @@ struct GameBoard {
   Board board;
 };
 
-// Quiet middle-game positions as BOARD lists (x,y,who with 1 the engine's stones): no
-// threat on either side, so the search has to think for its whole budget.
+// A quiet opening on 15x15 as a BOARD list (x,y,who with 1 the engine's stones): no threat
+// and no forced win on either side, so the search thinks for its whole budget.
 extern const std::vector<std::string> kQuietPosition15;
-extern const std::vector<std::string> kQuietPosition20;
 
 // "BOARD", the position's entries, "done".
 std::vector<std::string> board_command(const std::vector<std::string>& entries);

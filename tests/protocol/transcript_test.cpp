@@ -3,6 +3,7 @@
 // checked by the scrubber), since the search's choice and figures are not the protocol's.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct Transcript {
   std::vector<std::string> input;  // END is sent after it
   std::vector<std::string> output;
 };
+
+// Names the transcript in test listings instead of dumping its bytes.
+void PrintTo(const Transcript& transcript, std::ostream* out) { *out << transcript.name; }
 
 const std::string kBadCoordinates = "ERROR bad coordinates";
 const std::string kBoardListError = "ERROR x,y,who or DONE expected after BOARD";
@@ -150,6 +154,18 @@ INSTANTIATE_TEST_SUITE_P(Commands, TranscriptTest, testing::ValuesIn(kCommands),
                          transcript_name);
 INSTANTIATE_TEST_SUITE_P(BoardEdges, TranscriptTest, testing::ValuesIn(kBoardEdges),
                          transcript_name);
+
+TEST(Console, StartedByHandTheEngineFirstPointsToAManager) {
+  EngineProcess engine(ORIN_EXE, /*stdin_terminal=*/true);
+  EXPECT_EQ(engine.read_line(10000),
+            "MESSAGE Gomoku AI should not be started directly. Please install gomoku manager "
+            "(https://example.org/gomoku-manager). Then enter path to this exe file in players "
+            "settings.");
+  engine.send("ABOUT");
+  EXPECT_EQ(engine.read_line(10000), kAboutLine);
+  engine.send("END");
+  EXPECT_EQ(engine.wait_exit(10000), 0);
+}
 
 }  // namespace
 }  // namespace orin::test
