@@ -1,5 +1,7 @@
 #include "threat/combo_search.h"
 
+#include <new>
+
 #include "common/clock.h"
 #include "movegen/candidates.h"
 #include "position/board.h"
@@ -16,6 +18,13 @@ namespace {
 // Keeps a cell from entering an attacker's candidate list twice when the cells around
 // its own previous move are merged in.
 MarkBoard merge_marks;
+
+// The threat lists of the nodes on the current path, one per depth: a node's lists are
+// about 16 KiB, too much for every frame of a recursion 35 plies deep. Depth falls by one
+// at every ply, so no two live nodes share an entry. Deeper searches than this keep
+// their lists on the stack.
+constexpr int kPooledDepths = 64;
+alignas(ThreatLists) unsigned char node_threats[kPooledDepths][sizeof(ThreatLists)];
 
 bool is_move(Point p) { return !(p == kNoMove); }
 
@@ -173,6 +182,23 @@ bool defender_node(const ThreatLists& threats, int defender, int attacker, int d
   return !refuted;
 }
 
+bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bool fours_only,
+            Point last_move) {
+  if (to_move != attacker) {
+    return defender_node(threats, to_move, attacker, depth, fours_only, last_move);
+  }
+  // 6. Against an open three of the defender the attacker's own threes are too slow:
+  //    from here down only fours count.
+  if (!threats.block_threes.empty()) fours_only = true;
+  return attacker_node(threats, attacker, depth, fours_only, last_move);
+}
+
+[[gnu::noinline]] bool expand_on_stack(int to_move, int attacker, int depth, bool fours_only,
+                                       Point last_move, Point prev_move) {
+  const ThreatLists threats = classify_node(to_move, attacker, last_move, prev_move);
+  return expand(threats, to_move, attacker, depth, fours_only, last_move);
+}
+
 }  // namespace
 
 bool combo_budget_spent() {
@@ -185,14 +211,14 @@ bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point l
   //      same), the cache probe (it only counts) and, out of plies, the leaf.
   if (!enter_node(position.hash, attacker, depth, fours_only)) return false;
   // 4-5. Classify the candidate cells for the side to move.
-  const ThreatLists threats = classify_node(to_move, attacker, last_move, prev_move);
-  if (to_move != attacker) {
-    return defender_node(threats, to_move, attacker, depth, fours_only, last_move);
+  if (depth >= kPooledDepths) {
+    return expand_on_stack(to_move, attacker, depth, fours_only, last_move, prev_move);
   }
-  // 6. Against an open three of the defender the attacker's own threes are too slow:
-  //    from here down only fours count.
-  if (!threats.block_threes.empty()) fours_only = true;
-  return attacker_node(threats, attacker, depth, fours_only, last_move);
+  ThreatLists* threats =
+      new (node_threats[depth]) ThreatLists(classify_node(to_move, attacker, last_move, prev_move));
+  const bool won = expand(*threats, to_move, attacker, depth, fours_only, last_move);
+  threats->~ThreatLists();
+  return won;
 }
 
 ComboResult find_combo(int side, int level, std::int64_t start_ms, std::int64_t budget_ms) {

@@ -381,6 +381,23 @@ TEST_F(ComboSearchTest, EvenLevelSearchesAsDeepAsTheOddLevelAbove) {
   }
 }
 
+// Nodes deeper than 63 plies keep their threat lists on the stack instead of in the
+// per-depth pool; the search must not notice.
+TEST_F(ComboSearchTest, VeryDeepLevelFindsWhatLevel35Finds) {
+  test::setup_position(kFoursWin, 15);
+  const Snapshot before = Snapshot::take();
+  std::int64_t nodes = combo_state.nodes;
+  const ComboResult usual = find_combo_now(1, 35);
+  const std::int64_t usual_nodes = combo_state.nodes - nodes;
+  nodes = combo_state.nodes;
+  const ComboResult deep = find_combo_now(1, 99);
+  EXPECT_EQ(combo_state.nodes - nodes, usual_nodes);
+  EXPECT_EQ(deep.found, 1);
+  EXPECT_EQ(deep.by_fours, 1);
+  EXPECT_EQ((Point{deep.x, deep.y}), (Point{usual.x, usual.y}));
+  expect_same_position(before);
+}
+
 TEST_F(ComboSearchTest, SpentBudgetGivesUpAtEveryRootAndStoresNothing) {
   test::setup_position(kFoursWin, 15);
   stopped_time = 50'000;
