@@ -1,10 +1,14 @@
 // Best-move memory: the move each position chose in the previous deepening iteration, so
 // the next iteration tries it first. Two maps keyed by position hash: `current` takes this
 // iteration's records, `previous` is only read. Owned by the thinking thread.
+// Each map is an open-addressing table whose slots carry the stamp of the map's life they
+// were written in; emptying a map only moves its stamp on, so the storage is kept across
+// iterations and turns and an iteration allocates only when its map must grow.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "common/types.h"
 
@@ -12,14 +16,37 @@ namespace orin {
 
 class BestMoveMemory {
  public:
+  BestMoveMemory();
+
   std::optional<Point> lookup(Key key) const;  // from `previous`
   void record(Key key, Point move);            // into `current`, overwriting
   void begin_iteration();                      // previous := current; current := empty
   void reset();                                // both empty
+  // Starts loading the slots that lookup and record of `key` will probe first; a node
+  // calls it on entry so the memory latency hides behind its move generation.
+  void prefetch(Key key) const;
+
+  int current_size() const { return maps_[current_].size; }
 
  private:
-  std::unordered_map<Key, Point> previous_;
-  std::unordered_map<Key, Point> current_;
+  struct Slot {
+    Key key;
+    std::uint32_t stamp;  // live only when equal to its map's stamp
+    std::int16_t x, y;
+  };
+  struct Map {
+    std::vector<Slot> slots;  // a power of two in size
+    int shift = 0;            // 64 - log2(slots.size())
+    std::uint32_t stamp = 1;  // 0 is never live: fresh slots are zero
+    int size = 0;
+
+    void clear();
+    void grow();
+    std::size_t home(Key key) const;
+  };
+
+  Map maps_[2];
+  int current_ = 0;  // the other map is `previous`
 };
 
 extern BestMoveMemory best_move_memory;

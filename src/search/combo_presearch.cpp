@@ -1,7 +1,124 @@
-// STUB: placeholder until this module is built; replace the whole file.
 #include "search/combo_presearch.h"
+
+#include <cstdint>
+
+#include "common/clock.h"
+#include "diag/trace.h"
+#include "position/board.h"
+#include "position/window_eval.h"
+#include "threat/combo_cache.h"
+#include "threat/combo_search.h"
+
 namespace orin {
-MarkBoard loseset;
+
+MarkBoard loseset = {};
 int combo_time = 10000;
-PresearchOutcome combo_presearch(int, const MoveList&, SearchResult&) { return {}; }
+
+namespace {
+
+int max_combo_level = kMaxComboLevel;
+
+PresearchOutcome answer(SearchResult& result, Point move, int value) {
+  result.x = move.x;
+  result.y = move.y;
+  result.value = value;
+  return {.answered = true, .all_lose = false};
+}
+
+// Whether the opponent wins by force once `side` has played `move`.
+ComboResult combo_after(int side, Point move, int level, std::int64_t turn_start) {
+  apply_window_change(move.x, move.y, side, 0, side);
+  set_cell(move.x, move.y, side);
+  const ComboResult r = find_combo(opponent_of(side), level, turn_start, combo_time);
+  apply_window_change(move.x, move.y, 0, side, side);
+  set_cell(move.x, move.y, 0);
+  return r;
+}
+
+}  // namespace
+
+void set_max_combo_level_for_test(int level) { max_combo_level = level; }
+
+PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result) {
+  // 1. One deadline for every search of the turn; the loseset starts empty.
+  const std::int64_t turn_start = now_ms();
+  bool own_stable = false;
+  bool lose_stable = false;
+  int previous_leaves = 0;
+  int previous_sum = 0;
+  MoveList three_wins;
+  loseset.clear(position.board_size);
+
+  // 2. Deepen both parts until each stops growing, or the budget runs out.
+  bool timed_out = false;
+  for (int level = 3; level <= max_combo_level && !timed_out; level += 2) {
+    // 2.1 Own part: a win by fours is played at once, one that needs threes is noted.
+    if (!own_stable) {
+      const ComboResult r = find_combo(side, level, turn_start, combo_time);
+      if (r.found) {
+        if (r.by_fours) return answer(result, {r.x, r.y}, kWin);
+        three_wins.push_back({r.x, r.y});
+      }
+      if (r.leaves == previous_leaves) own_stable = true;
+      if (r.timed_out) break;
+      previous_leaves = r.leaves;
+      result.combo = level;
+    }
+
+    // 2.2 Loseset part: every candidate not yet known to lose is tried once more, deeper.
+    if (!lose_stable) {
+      int sum = 0;
+      for (const Point& move : candidates) {
+        if (loseset.test(move.x, move.y)) continue;
+        const ComboResult r = combo_after(side, move, level, turn_start);
+        if (r.found) loseset.set(move.x, move.y);
+        sum += r.leaves;
+        if (r.timed_out) {
+          timed_out = true;
+          break;
+        }
+      }
+      if (timed_out) break;
+      if (sum == previous_sum) lose_stable = true;
+      previous_sum = sum;
+      result.combo = level;
+    }
+
+    // 2.3
+    if (verbose)
+      trace("combo level %d finish %lld ms\n", level,
+            static_cast<long long>(now_ms() - turn_start));
+  }
+
+  // 3. What the pre-search found.
+  if (verbose) {
+    trace("three wins ");
+    for (const Point& move : three_wins) trace("%d,%d ", move.x, move.y);
+    trace("\n");
+    trace("loseset ");
+    dump_marks(loseset, position.board_size);
+    trace("combo cache total %d hit %d\n", static_cast<int>(combo_cache.total),
+          static_cast<int>(combo_cache.hit));
+  }
+
+  // 4. A win with threes stands unless the opponent wins by force after it.
+  for (const Point& move : three_wins)
+    if (!loseset.test(move.x, move.y)) return answer(result, move, kWin);
+
+  // 5. A lone move outside the loseset needs no search.
+  if (loseset.count == candidates.count - 1) {
+    for (const Point& move : candidates)
+      if (!loseset.test(move.x, move.y)) return answer(result, move, 0);
+  }
+
+  // 6. When every move loses, the main search gets them all back to choose the longest
+  // resistance.
+  PresearchOutcome outcome;
+  if (loseset.count == candidates.count) {
+    loseset.clear(position.board_size);
+    outcome.all_lose = true;
+  }
+  return outcome;
+}
+
 }  // namespace orin

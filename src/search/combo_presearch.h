@@ -21,4 +21,8 @@ struct PresearchOutcome {
 // `candidates` is the ordered root list (at least two moves); sets result.combo.
 PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result);
 
+// Test and benchmark seam, never reached by the protocol: the last combo level searched
+// (kMaxComboLevel restores it), so that a run with unbounded budgets still ends.
+void set_max_combo_level_for_test(int level);
+
 }  // namespace orin

@@ -1,6 +1,157 @@
-// STUB: placeholder until this module is built; replace the whole file.
 #include "search/pvs.h"
+
+#include <algorithm>
+
+#include "common/clock.h"
+#include "common/random.h"
+#include "diag/trace.h"
+#include "movegen/candidates.h"
+#include "movegen/ordering.h"
+#include "position/board.h"
+#include "position/line_codes.h"
+#include "position/shape_tables.h"
+#include "position/window_eval.h"
+#include "search/best_move_memory.h"
+#include "search/combo_presearch.h"
+
 namespace orin {
+
 SearchState search_state;
-int pvs_search(int, int, int, int, int) { return 0; }
+
+namespace {
+
+bool completes_five(const MoveList& list, int side) {
+  for (const Point& m : list) {
+    const LineCode* code = line_code[side][m.x][m.y];
+    if (shape_tables.five[code[0]] | shape_tables.five[code[1]] | shape_tables.five[code[2]] |
+        shape_tables.five[code[3]])
+      return true;
+  }
+  return false;
+}
+
+// The remembered move goes first; the moves it passes keep their order behind it.
+void bring_to_front(MoveList& list, Point move) {
+  Point* const found = std::find(list.begin(), list.end(), move);
+  if (found != list.end()) std::rotate(list.begin(), found, found + 1);
+}
+
+// Steps 1 to 3, which every call runs: false when the call must return 0 at once.
+inline bool enter_node(SearchState& state) {
+  // 1. Time check: the budget is spent only when strictly exceeded.
+  if (now_ms() - state.search_start > state.search_time) {
+    state.stop_search = true;
+    return false;
+  }
+  // 2. An exhausted budget unwinds every open node with 0.
+  if (state.stop_search) return false;
+  // 3. (The key is taken by the interior nodes, the only ones that use it.)
+  ++state.node_count;
+  return true;
+}
+
+// 4. Leaf: score by the window total. It reads nothing else of the position, which lets a
+// node whose children are leaves skip their board updates.
+inline int leaf_value(int side, int root_side) {
+  if (!enter_node(search_state)) return 0;
+  return side == root_side ? window_total : -window_total;
+}
+
+int interior_value(int depth, int side, int root_side, int alpha, int beta);
+
+inline int child_value(int depth, int side, int root_side, int alpha, int beta) {
+  return depth == 0 ? leaf_value(side, root_side)
+                    : interior_value(depth, side, root_side, alpha, beta);
+}
+
+// Steps 1 to 11 for depth >= 1. Kept apart from the leaves so that they do not pay for
+// this frame's two move lists.
+int interior_value(int depth, int side, int root_side, int alpha, int beta) {
+  SearchState& state = search_state;
+  if (!enter_node(state)) return 0;
+  const Key key = position.hash;
+  best_move_memory.prefetch(key);
+
+  // 5. Candidates. None at all means no empty cell is left next to a stone, so the board
+  // is full: a draw. Nothing is recorded, there being no move to remember.
+  MoveList list = gather_candidates();
+  if (list.count == 0) return 0;
+
+  // 6. A five to make wins outright.
+  if (completes_five(list, side)) return kWin;
+
+  // 7, 8. Order, then try the previous iteration's choice first.
+  order_moves(list, side);
+  if (const std::optional<Point> remembered = best_move_memory.lookup(key))
+    bring_to_front(list, *remembered);
+
+  // 9. Every value is at least -kWin, so the first move always enters the ties.
+  const bool at_root = depth == state.iteration_depth;
+  // A leaf reads only the window total, so for leaf children the stone goes into the
+  // window counts alone: the board, hash, line codes and neighbour counts stay untouched.
+  const bool full_make = depth > 1;
+  const int opponent = opponent_of(side);
+  int best = -kWin;
+  MoveList ties;
+
+  // 10. Moves in order: full window for the first, a null window then a re-search for the
+  // rest.
+  for (int i = 0; i < list.count; ++i) {
+    const Point move = list[i];
+    apply_window_change(move.x, move.y, side, 0, root_side);
+    if (full_make) set_cell(move.x, move.y, side);
+    int value;
+    if (at_root && loseset.test(move.x, move.y)) {
+      value = -kWin;
+    } else if (i == 0) {
+      value = -child_value(depth - 1, opponent, root_side, -beta, -alpha);
+    } else {
+      value = -child_value(depth - 1, opponent, root_side, -alpha - 1, -alpha);
+      if (alpha < value && value < beta)
+        value = -child_value(depth - 1, opponent, root_side, -beta, -alpha);
+    }
+    apply_window_change(move.x, move.y, 0, side, root_side);
+    if (full_make) set_cell(move.x, move.y, 0);
+
+    if (value >= best) {
+      if (value > best) ties.clear();
+      ties.push_back(move);
+      best = value;
+      if (value > alpha) {
+        alpha = value;
+        if (value > beta) {  // fail-soft cut
+          best_move_memory.record(key, move);
+          return value;
+        }
+      }
+    }
+
+    if (at_root) {
+      if (verbose)
+        trace("(%d, %d) value: %d count: %d time: %lld ms \n", move.x, move.y, value,
+              state.node_count, static_cast<long long>(now_ms() - state.search_start));
+      if (value == kWin) {
+        state.best_root_move = move;
+        return kWin;
+      }
+      if (value == -kWin && !loseset.test(move.x, move.y)) loseset.set(move.x, move.y);
+    }
+  }
+
+  // 11. Draw among the moves that reached the best value. A window total beyond kWin in
+  // magnitude is out of reach on a real board; should one ever leave the ties empty, the
+  // first ordered move stands in.
+  if (ties.empty()) ties.push_back(list[0]);
+  const Point chosen = ties[next_random() % ties.count];
+  if (at_root) state.best_root_move = chosen;
+  best_move_memory.record(key, chosen);
+  return best;
+}
+
+}  // namespace
+
+int pvs_search(int depth, int side, int root_side, int alpha, int beta) {
+  return child_value(depth, side, root_side, alpha, beta);
+}
+
 }  // namespace orin

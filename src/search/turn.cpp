@@ -1,12 +1,150 @@
-// STUB: placeholder until this module is built; replace the whole file.
 #include "search/turn.h"
+
+#include "common/clock.h"
+#include "diag/trace.h"
+#include "movegen/candidates.h"
+#include "movegen/ordering.h"
+#include "position/board.h"
+#include "position/shape_tables.h"
+#include "position/window_eval.h"
+#include "search/best_move_memory.h"
+#include "search/combo_presearch.h"
+#include "search/pvs.h"
+#include "threat/combo_cache.h"
+
 namespace orin {
-void set_turn_budgets(int, int) {}
-SearchResult run_turn(int, Board& board) {
-  SearchResult r;
-  for (int x = 0; x < board.size; ++x)
-    for (int y = 0; y < board.size; ++y)
-      if (board.cell[x][y] == 0) { r.x = x; r.y = y; return r; }
-  return r;
+
+namespace {
+
+bool shape_tables_built = false;
+int max_depth = kMaxSearchDepth;
+IterationObserver iteration_observer = nullptr;
+
+void answer(SearchResult& result, Point move) {
+  result.x = move.x;
+  result.y = move.y;
 }
+
+// Thousands of nodes per second over the iteration, 0 when it took no measurable time.
+int speed_of(int nodes, std::int64_t iteration_start) {
+  if (now_ms() - iteration_start <= 0) return 0;
+  const double seconds = static_cast<double>(now_ms() - iteration_start) / 1000.0;
+  return static_cast<int>(nodes / seconds / 1000.0);
+}
+
+void trace_iteration(Board& board, int depth, int value, int speed, std::int64_t iteration_start) {
+  const SearchState& state = search_state;
+  trace("level %d, extend %d, value %d, speed %d k, time %lld ms\n", depth, state.extend, value,
+        speed, static_cast<long long>(now_ms() - iteration_start));
+  // A star marks the move found; the cell is emptied again right after the picture.
+  int& cell = board.cell[state.best_root_move.x][state.best_root_move.y];
+  cell = kWinningLineStone;
+  dump_board(board);
+  cell = 0;
+}
+
+}  // namespace
+
+void set_turn_budgets(int search_time, int combo_budget) {
+  search_state.search_time = search_time;
+  combo_time = combo_budget;
+}
+
+void set_iteration_observer_for_test(IterationObserver observer) { iteration_observer = observer; }
+
+void set_max_depth_for_test(int depth) { max_depth = depth; }
+
+SearchResult run_turn(int side, Board& board) {
+  SearchState& state = search_state;
+  SearchResult result;
+
+  // 1.
+  state.stop_search = false;
+
+  // 2. The shape tables are built once per process, before the first search.
+  if (!shape_tables_built) {
+    build_shape_tables();
+    shape_tables_built = true;
+  }
+
+  // 3, 4. The position takes the manager's board as its own; the evaluation counts for
+  // the side to move.
+  load_position(board);
+  reset_window_counts(side);
+
+  // 5. The root candidates, cut to the forced moves where there are any.
+  MoveList candidates = gather_candidates();
+  order_moves(candidates, side);
+
+  // 6. No stone to play next to: the centre.
+  if (candidates.count == 0) {
+    answer(result, {board.size / 2, board.size / 2});
+    return result;
+  }
+  // 7. No choice to make.
+  if (candidates.count == 1) {
+    answer(result, candidates[0]);
+    return result;
+  }
+
+  // 8. Forced wins, lone safe moves and the loseset.
+  const PresearchOutcome presearch = combo_presearch(side, candidates, result);
+  if (presearch.answered) return result;
+
+  // 9, 10, 11. Deepening.
+  state.search_start = now_ms();
+  best_move_memory.reset();
+  int last_value = 0;
+  bool completed_any = false;
+
+  for (int depth = 2; depth <= max_depth; depth += 2) {
+    // 12.
+    const std::int64_t iteration_start = now_ms();
+    state.node_count = 0;
+    best_move_memory.begin_iteration();
+    state.iteration_depth = depth;
+    state.extend = 0;
+
+    // 13.
+    const int value = pvs_search(depth, side, side, -kWin, kWin);
+    // 13.1 An iteration cut by the budget is discarded whole.
+    if (state.stop_search) {
+      if (verbose) trace("time out\n");
+      break;
+    }
+    // 13.2 Every root move now loses: keep the previous iteration's move, resisting longest.
+    if (depth > 2 && loseset.count == candidates.count) {
+      result.value = value;
+      return result;
+    }
+    // 13.3 - 13.5 The result describes the last completed iteration.
+    answer(result, state.best_root_move);
+    result.speed = speed_of(state.node_count, iteration_start);
+    result.nodes = state.node_count;
+    last_value = value;
+    result.extend = state.extend;
+    result.hit = static_cast<int>(combo_cache.hit);
+    result.total = static_cast<int>(combo_cache.total);
+    result.level = depth;
+    completed_any = true;
+    // 13.6
+    if (verbose) trace_iteration(board, depth, value, result.speed, iteration_start);
+    if (iteration_observer)
+      iteration_observer({depth, value, state.best_root_move, state.node_count, iteration_start});
+    // 13.7 A win needs no deeper look.
+    if (value == kWin) break;
+    // 13.8 No new iteration once a third of the budget is gone: the next one would likely
+    // not finish. The loop runs once more and that search returns at once.
+    if (now_ms() - state.search_start > state.search_time / 3) state.stop_search = true;
+  }
+
+  // The first iteration was cut: no search result exists, so play the first ordered
+  // candidate, which is an empty cell and the ordering's strongest guess.
+  if (!completed_any) answer(result, candidates[0]);
+
+  // 14.
+  result.value = presearch.all_lose ? -kWin : last_value;
+  return result;
+}
+
 }  // namespace orin

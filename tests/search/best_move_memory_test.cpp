@@ -1,0 +1,84 @@
+#include "search/best_move_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+
+namespace orin {
+namespace {
+
+TEST(BestMoveMemory, RecordsBecomeVisibleOnlyAfterTheNextIterationBegins) {
+  BestMoveMemory memory;
+  memory.record(42, {7, 8});
+  memory.record(42, {3, 4});  // a later record under the same key overwrites
+  EXPECT_FALSE(memory.lookup(42));
+  memory.begin_iteration();
+  ASSERT_TRUE(memory.lookup(42));
+  EXPECT_EQ(*memory.lookup(42), (Point{3, 4}));
+  EXPECT_FALSE(memory.lookup(43));
+}
+
+TEST(BestMoveMemory, AnIterationReadsExactlyWhatThePreviousOneRecorded) {
+  BestMoveMemory memory;
+  memory.record(1, {1, 1});
+  memory.begin_iteration();
+  memory.record(2, {2, 2});
+  memory.begin_iteration();
+  EXPECT_FALSE(memory.lookup(1));  // two iterations old
+  ASSERT_TRUE(memory.lookup(2));
+  EXPECT_EQ(*memory.lookup(2), (Point{2, 2}));
+  // An iteration that records nothing leaves nothing to read after it.
+  memory.begin_iteration();
+  EXPECT_FALSE(memory.lookup(2));
+}
+
+TEST(BestMoveMemory, ResetEmptiesBothMaps) {
+  BestMoveMemory memory;
+  memory.record(5, {0, 0});
+  memory.begin_iteration();
+  memory.record(6, {1, 0});
+  memory.reset();
+  EXPECT_FALSE(memory.lookup(5));
+  memory.begin_iteration();
+  EXPECT_FALSE(memory.lookup(6));
+  EXPECT_EQ(memory.current_size(), 0);
+}
+
+// Many keys over several iterations, against a plain map: growth, probing past collisions,
+// stale entries of reused storage and the key 0 must all behave like the maps they replace.
+TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
+  BestMoveMemory memory;
+  std::unordered_map<Key, Point> previous, current;
+  std::mt19937_64 random(7);
+  for (int turn = 0; turn < 2; ++turn) {
+    memory.reset();
+    previous.clear();
+    current.clear();
+    int keys = 50;
+    for (int iteration = 0; iteration < 5; ++iteration, keys *= 6) {
+      memory.begin_iteration();
+      previous = std::move(current);
+      current.clear();
+      for (int i = 0; i < keys; ++i) {
+        // Small keys share their home slots far more than hashes do; 0 is a real key too.
+        const Key key = i % 3 == 0 ? random() : random() % 5000;
+        const Point move{static_cast<int>(key % 20), i % 20};
+        memory.record(key, move);
+        current[key] = move;
+      }
+      for (const auto& [key, move] : previous) {
+        ASSERT_TRUE(memory.lookup(key)) << key;
+        ASSERT_EQ(*memory.lookup(key), move);
+      }
+      for (int i = 0; i < 1000; ++i) {
+        const Key key = random() % 5000;
+        ASSERT_EQ(memory.lookup(key).has_value(), previous.count(key) == 1) << key;
+      }
+      EXPECT_EQ(memory.current_size(), static_cast<int>(current.size()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orin

@@ -1,0 +1,265 @@
+#include "search/turn.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "movegen/candidates.h"
+#include "movegen/ordering.h"
+#include "search/search_fixture.h"
+#include "support/position_fixture.h"
+
+namespace orin {
+namespace {
+
+using test::DrivenClock;
+
+// Every completed iteration, as the driver reports it; `on_iteration` lets a test act
+// between iterations (move the clock, look at the loseset).
+std::vector<IterationReport> iterations;
+std::function<void(const IterationReport&)> on_iteration;
+
+void observe(const IterationReport& report) {
+  iterations.push_back(report);
+  if (on_iteration) on_iteration(report);
+}
+
+std::vector<int> depths_completed() {
+  std::vector<int> depths;
+  for (const IterationReport& report : iterations) depths.push_back(report.depth);
+  return depths;
+}
+
+class RunTurn : public test::SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    iterations.clear();
+    on_iteration = nullptr;
+    set_iteration_observer_for_test(observe);
+  }
+  void TearDown() override {
+    on_iteration = nullptr;
+    SearchTest::TearDown();
+  }
+
+  // Plays one turn for the engine on the drawing and checks the board came back as it was.
+  SearchResult play(const char* text, int size) {
+    Board board = board_from_text(text, size);
+    const Board before = board;
+    const SearchResult result = run_turn(kEngineSide, board);
+    EXPECT_EQ(board_to_text(board), board_to_text(before));
+    return result;
+  }
+
+  static MoveList ordered_candidates(const char* text, int size) {
+    test::setup_position(text, size, 1);
+    MoveList list = gather_candidates();
+    order_moves(list, 1);
+    return list;
+  }
+};
+
+// 5x5 and nearly full: three empty cells, no five possible for anyone, so every depth
+// is cheap and the deepening runs to its end.
+constexpr const char* kThreeEmptyCells = R"(
+  . X O O X
+  O . X X O
+  X X . O X
+  O O X X O
+  X X O O .
+)";
+
+constexpr const char* kMiddleGame = R"(
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . O . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . X O O . X . . .
+  . . . . . . . O X X O . . . .
+  . . . . . . X . O O X . . . .
+  . . . . . . O . O X . . . . .
+  . . . . . . . X O O . . . . .
+  . . . . . . . X X . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+)";
+
+constexpr const char* kOwnOpenThree = R"(
+  . . . . . . . . . .
+  . . . . . . . . . .
+  . . . . . . . . . .
+  . . . . . . . . . .
+  . . . . O . . . . .
+  . . . . . X X X . .
+  . . . . . . . . O .
+)";
+
+constexpr const char* kOpponentDoubleThree = R"(
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . O O O . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . O .
+  . . . . . . . . . . O .
+  . . . . . . . . . . O .
+)";
+
+TEST_F(RunTurn, WithoutCandidatesTheAnswerIsTheCentre) {
+  struct Case {
+    const char* text;
+    int size;
+    Point centre;
+  };
+  const Case cases[] = {{".", 15, {7, 7}}, {".", 20, {10, 10}}, {".", 5, {2, 2}}};
+  for (const Case& c : cases) {
+    const SearchResult result = play(c.text, c.size);
+    EXPECT_EQ((Point{result.x, result.y}), c.centre);
+    EXPECT_EQ(result.value, 0);
+    EXPECT_EQ(result.level, 0);
+    EXPECT_EQ(result.nodes, 0);
+  }
+}
+
+TEST_F(RunTurn, AFullBoardGetsTheCentreToo) {
+  const SearchResult result = play(R"(
+    X X O O X
+    O O X X O
+    X X O O X
+    O O X X O
+    X X O O X
+  )",
+                                   5);
+  EXPECT_EQ((Point{result.x, result.y}), (Point{2, 2}));
+  EXPECT_TRUE(iterations.empty());
+}
+
+TEST_F(RunTurn, ASingleForcedMoveIsAnsweredWithoutSearching) {
+  const SearchResult result = play(R"(
+    . . . . . . . .
+    . O O O O X . .
+    . X . . . . . .
+    . X . . . . . .
+  )",
+                                   15);
+  EXPECT_EQ((Point{result.x, result.y}), (Point{1, 0}));
+  EXPECT_EQ(result.value, 0);
+  EXPECT_EQ(result.level, 0);
+  EXPECT_EQ(result.combo, 0);
+  EXPECT_TRUE(iterations.empty());
+}
+
+TEST_F(RunTurn, APresearchWinByFoursNeedsNoMainSearch) {
+  const SearchResult result = play(kOwnOpenThree, 15);
+  EXPECT_EQ(result.value, kWin);
+  EXPECT_EQ(result.level, 0);
+  EXPECT_EQ(result.nodes, 0);
+  EXPECT_EQ(result.combo, 0);
+  EXPECT_TRUE(iterations.empty());
+}
+
+TEST_F(RunTurn, TheDeepeningRunsTwoToTwentyAndNoFurther) {
+  const SearchResult result = play(kThreeEmptyCells, 5);
+  EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
+  EXPECT_EQ(result.level, 20);
+  EXPECT_EQ(result.nodes, iterations.back().nodes);
+  EXPECT_EQ((Point{result.x, result.y}), iterations.back().move);
+}
+
+TEST_F(RunTurn, NoIterationStartsOnceAThirdOfTheBudgetHasPassed) {
+  set_turn_budgets(3000, test::kUnboundedBudget);
+  on_iteration = [](const IterationReport& report) {
+    // Exactly a third after depth 4 still allows depth 6; a millisecond more does not.
+    if (report.depth == 4) DrivenClock::now = search_state.search_start + 1000;
+    if (report.depth == 6) DrivenClock::now = search_state.search_start + 1001;
+  };
+  const SearchResult result = play(kThreeEmptyCells, 5);
+  EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(result.level, 6);
+}
+
+TEST_F(RunTurn, AnIterationCutByTheBudgetIsDiscarded) {
+  set_turn_budgets(3000, test::kUnboundedBudget);
+  set_max_combo_level_for_test(5);  // a middle game's pre-search grows fast with the level
+  on_iteration = [](const IterationReport& report) {
+    if (report.depth == 4) DrivenClock::leap_after(200, 5000);  // well inside depth 6
+  };
+  const SearchResult result = play(kMiddleGame, 15);
+  ASSERT_EQ(depths_completed(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(result.level, 4);
+  EXPECT_EQ(result.nodes, iterations.back().nodes);
+  EXPECT_EQ((Point{result.x, result.y}), iterations.back().move);
+  EXPECT_EQ(result.value, iterations.back().value);
+}
+
+TEST_F(RunTurn, WhenTheFirstIterationIsCutTheFirstOrderedCandidateIsPlayed) {
+  const MoveList order = ordered_candidates(kMiddleGame, 15);
+  set_turn_budgets(0, test::kUnboundedBudget);
+  set_max_combo_level_for_test(5);
+  DrivenClock::step = 1;  // the root's own reading already exceeds a budget of 0
+  const SearchResult result = play(kMiddleGame, 15);
+  EXPECT_TRUE(iterations.empty());
+  EXPECT_EQ((Point{result.x, result.y}), order[0]);
+  EXPECT_EQ(result.level, 0);
+  EXPECT_EQ(result.value, 0);
+}
+
+TEST_F(RunTurn, AWinFoundByTheSearchEndsTheDeepening) {
+  set_turn_budgets(test::kUnboundedBudget, -1);  // no pre-search to find it first
+  const SearchResult result = play(kOwnOpenThree, 15);
+  EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(result.level, 4);
+  EXPECT_EQ(result.value, kWin);
+  EXPECT_TRUE((Point{result.x, result.y} == Point{5, 4}) ||
+              (Point{result.x, result.y} == Point{5, 8}));
+}
+
+// Depth 4 sees every move lose, so the answer is depth 2's move with the losing value.
+TEST_F(RunTurn, WhenEveryMoveLosesAfterDepthFourDepthTwosMoveIsKept) {
+  set_turn_budgets(test::kUnboundedBudget, -1);
+  const SearchResult result = play(kOpponentDoubleThree, 15);
+  ASSERT_EQ(depths_completed(), std::vector<int>{2});
+  EXPECT_EQ(result.value, -kWin);
+  EXPECT_EQ(result.level, 2);
+  EXPECT_EQ((Point{result.x, result.y}), iterations[0].move);
+}
+
+// The pre-search already knows every move loses: the main search still runs over all of
+// them, and the turn's value is the loss whatever the search found.
+TEST_F(RunTurn, WhenThePresearchFindsEveryMoveLosingTheMainSearchStillChooses) {
+  static int loseset_at_depth_two = -1;
+  on_iteration = [](const IterationReport& report) {
+    if (report.depth == 2) loseset_at_depth_two = loseset.count;
+  };
+  const SearchResult result = play(kOpponentDoubleThree, 15);
+  EXPECT_EQ(loseset_at_depth_two, 0);
+  ASSERT_FALSE(iterations.empty());
+  EXPECT_EQ(result.value, -kWin);
+  EXPECT_GT(iterations[0].value, -kWin);  // depth 2 alone does not see the loss
+  EXPECT_EQ((Point{result.x, result.y}), iterations[0].move);
+}
+
+TEST_F(RunTurn, TheSameTurnGivesTheSameMoveValueAndNodes) {
+  set_max_depth_for_test(6);
+  set_max_combo_level_for_test(7);
+  const SearchResult first = play(kMiddleGame, 15);
+  const SearchResult second = play(kMiddleGame, 15);
+  EXPECT_EQ(first.level, 6);
+  EXPECT_GT(first.nodes, 0);
+  EXPECT_EQ((Point{first.x, first.y}), (Point{second.x, second.y}));
+  EXPECT_EQ(first.value, second.value);
+  EXPECT_EQ(first.nodes, second.nodes);
+  EXPECT_EQ(first.combo, second.combo);
+}
+
+}  // namespace
+}  // namespace orin
