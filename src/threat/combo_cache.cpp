@@ -4,7 +4,8 @@
 
 namespace orin {
 
-// Zero-initialised: lives in .bss, so the kernel hands out pages only as stores touch them.
+// Zero-initialised, so it lives in .bss: the system backs a page with memory only when a
+// store first writes into it.
 ComboCache combo_cache;
 
 namespace {

@@ -41,7 +41,8 @@ inline int combo_cache_slot(Key hash) {
 // will read. A hint only: it changes no entry and no counter.
 inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
 #if defined(__GNUC__) || defined(__clang__)
-  const ComboEntry* entry = &combo_cache.table[fours_only ? 1 : 0][attacker][combo_cache_slot(hash)];
+  const ComboEntry* entry =
+      &combo_cache.table[fours_only ? 1 : 0][attacker][combo_cache_slot(hash)];
   // An entry is 12 bytes, so it may straddle two cache lines.
   __builtin_prefetch(entry);
   __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(ComboEntry) - 1);
@@ -49,6 +50,7 @@ inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
   (void)hash, (void)attacker, (void)fours_only;
 #endif
 }
+
 // Counts a hit when the slot holds this position searched at least `depth` deep.
 void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth);
 // Records the node unless the combo budget is spent or the slot holds the same position
