@@ -313,8 +313,8 @@ BenchRun run_bench_position(const BenchPosition& position, SuiteLimits limits) {
   run.nodes = gathered.nodes;
   run.depth8_ms = gathered.depth8_ms;
   run.cpu_nodes = gathered.nodes_after_first;
-  run.cpu_ms = static_cast<std::int64_t>(gathered.last_end - gathered.first_end) * 1000 /
-               CLOCKS_PER_SEC;
+  run.cpu_ms =
+      static_cast<std::int64_t>(gathered.last_end - gathered.first_end) * 1000 / CLOCKS_PER_SEC;
   run.presearch_ms = search_start - turn_start;
   run.search_ms = turn_end - search_start;
   run.board_restored = board_to_text(board) == board_to_text(before);

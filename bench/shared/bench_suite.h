@@ -37,8 +37,8 @@ struct BenchRun {
   std::int64_t nodes = 0;         // pvs_search nodes summed over the completed iterations
   std::int64_t presearch_ms = 0;  // from the start of the turn to the start of the deepening
   std::int64_t search_ms = 0;     // the deepening
-  std::int64_t cpu_nodes = 0;      // nodes of the iterations after the first...
-  std::int64_t cpu_ms = 0;         // ...and the processor time they took: the speed on one core
+  std::int64_t cpu_nodes = 0;     // nodes of the iterations after the first...
+  std::int64_t cpu_ms = 0;        // ...and the processor time they took: the speed on one core
   std::int64_t depth8_ms = -1;    // deepening time until depth 8 completed; -1 if it did not
   bool board_restored = false;    // the turn left the board exactly as it found it
 };

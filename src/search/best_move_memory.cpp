@@ -1,16 +1,18 @@
 #include "search/best_move_memory.h"
 
+#include <new>
+
 namespace orin {
 
 BestMoveMemory best_move_memory;
 
 namespace {
 
-constexpr int kInitialBits = 16;  // 65536 slots, 1 MiB a map; grows on demand
+constexpr int kInitialBits = 16;  // 65536 slots, 1 MiB a map
 
 }  // namespace
 
-BestMoveMemory::BestMoveMemory() {
+BestMoveMemory::BestMoveMemory(int max_bits) : max_bits_(max_bits) {
   for (Map& map : maps_) {
     map.slots.assign(std::size_t{1} << kInitialBits, Slot{});
     map.shift = 64 - kInitialBits;
@@ -23,27 +25,49 @@ std::size_t BestMoveMemory::Map::home(Key key) const {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
+BestMoveMemory::Slot& BestMoveMemory::Map::probe(Key key) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = home(key);
+  while (slots[i].stamp == stamp && slots[i].key != key) i = (i + 1) & mask;
+  return slots[i];
+}
+
 void BestMoveMemory::Map::clear() {
   size = 0;
+  can_grow = true;     // memory refused once may be there for a later iteration
   if (++stamp == 0) {  // after 2^32 clears, stale stamps could come back to life
     for (Slot& slot : slots) slot.stamp = 0;
     stamp = 1;
   }
 }
 
+// Half full at most keeps probe runs short. Past that the map doubles while it may; a
+// map that may not still takes new keys up to 15/16, so a free slot always ends a probe.
+bool BestMoveMemory::Map::make_room(int max_bits) {
+  const std::size_t capacity = slots.size();
+  if (2 * (static_cast<std::size_t>(size) + 1) <= capacity) return true;
+  if (can_grow && 64 - shift < max_bits) {
+    try {
+      grow();
+      return true;
+    } catch (const std::bad_alloc&) {
+      can_grow = false;
+    }
+  }
+  return 16 * (static_cast<std::size_t>(size) + 1) <= 15 * capacity;
+}
+
 void BestMoveMemory::Map::grow() {
   std::vector<Slot> old(slots.size() * 2, Slot{});
   old.swap(slots);
   --shift;
-  const std::size_t mask = slots.size() - 1;
   const std::uint32_t old_stamp = stamp;
   stamp = 1;
   for (const Slot& slot : old) {
     if (slot.stamp != old_stamp) continue;
-    std::size_t i = home(slot.key);
-    while (slots[i].stamp == stamp) i = (i + 1) & mask;
-    slots[i] = slot;
-    slots[i].stamp = stamp;
+    Slot& fresh = probe(slot.key);
+    fresh = slot;
+    fresh.stamp = stamp;
   }
 }
 
@@ -67,13 +91,10 @@ void BestMoveMemory::prefetch(Key key) const {
 
 void BestMoveMemory::record(Key key, Point move) {
   Map& map = maps_[current_];
-  // Half full at most, so probe runs stay short and a free slot always exists.
-  if (2 * (map.size + 1) > static_cast<int>(map.slots.size())) map.grow();
-  const std::size_t mask = map.slots.size() - 1;
-  std::size_t i = map.home(key);
-  while (map.slots[i].stamp == map.stamp && map.slots[i].key != key) i = (i + 1) & mask;
-  Slot& slot = map.slots[i];
+  const bool room = map.make_room(max_bits_);
+  Slot& slot = map.probe(key);
   if (slot.stamp != map.stamp) {
+    if (!room) return;  // full: this position's move is not remembered
     slot.key = key;
     slot.stamp = map.stamp;
     ++map.size;

@@ -3,7 +3,9 @@
 // iteration's records, `previous` is only read. Owned by the thinking thread.
 // Each map is an open-addressing table whose slots carry the stamp of the map's life they
 // were written in; emptying a map only moves its stamp on, so the storage is kept across
-// iterations and turns and an iteration allocates only when its map must grow.
+// iterations and turns and an iteration allocates only when its map must grow. A map that
+// cannot grow (no memory, or the size limit) fills to 15/16 and then only overwrites: the
+// moves it drops cost ordering, never correctness.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,9 @@ namespace orin {
 
 class BestMoveMemory {
  public:
-  BestMoveMemory();
+  // Each map starts at 2^16 slots and doubles up to 2^max_bits; the default is no limit
+  // in practice. Tests pass a small limit to reach the full-table path.
+  explicit BestMoveMemory(int max_bits = 40);
 
   std::optional<Point> lookup(Key key) const;  // from `previous`
   void record(Key key, Point move);            // into `current`, overwriting
@@ -39,14 +43,18 @@ class BestMoveMemory {
     int shift = 0;            // 64 - log2(slots.size())
     std::uint32_t stamp = 1;  // 0 is never live: fresh slots are zero
     int size = 0;
+    bool can_grow = true;
 
     void clear();
+    bool make_room(int max_bits);  // false: full, only overwrites are taken
     void grow();
     std::size_t home(Key key) const;
+    Slot& probe(Key key);  // the key's slot, or the free slot that ends its run
   };
 
   Map maps_[2];
   int current_ = 0;  // the other map is `previous`
+  int max_bits_;
 };
 
 extern BestMoveMemory best_move_memory;

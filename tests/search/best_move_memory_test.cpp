@@ -80,5 +80,24 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
   }
 }
 
+// A map held at its first size (as when memory for growing runs out) keeps every move it
+// took, refuses new positions once 15/16 full, and still overwrites the ones it holds.
+TEST(BestMoveMemory, AMapThatCannotGrowKeepsWhatItHasAndStillOverwrites) {
+  BestMoveMemory memory(16);
+  constexpr int kSlots = 1 << 16;
+  constexpr int kKept = kSlots / 16 * 15;
+  for (int i = 0; i < kSlots; ++i) memory.record(static_cast<Key>(i) * 7919, {i % 20, 1});
+  EXPECT_EQ(memory.current_size(), kKept);
+  memory.record(0, {9, 9});                               // held: overwritten
+  memory.record(static_cast<Key>(kKept) * 7919, {9, 9});  // not held: dropped
+  memory.begin_iteration();
+  for (int i = 1; i < kKept; ++i) {
+    ASSERT_TRUE(memory.lookup(static_cast<Key>(i) * 7919)) << i;
+    ASSERT_EQ(*memory.lookup(static_cast<Key>(i) * 7919), (Point{i % 20, 1}));
+  }
+  EXPECT_EQ(*memory.lookup(0), (Point{9, 9}));
+  EXPECT_FALSE(memory.lookup(static_cast<Key>(kKept) * 7919));
+}
+
 }  // namespace
 }  // namespace orin

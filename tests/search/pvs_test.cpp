@@ -126,9 +126,9 @@ TEST_F(PvsSearch, ValuesMatchPlainNegamaxAndHonourTheirWindows) {
       EXPECT_EQ(pvs_search(depth, side, side, -kWin, kWin), exact);
       EXPECT_TRUE(position_restored(before, hash, total, side));
 
-      const int windows[][2] = {{exact - 1, exact + 1}, {exact, exact + 1}, {exact - 1, exact},
-                                {exact + 10, exact + 40}, {exact - 40, exact - 10},
-                                {exact - 300, exact + 300}};
+      const int windows[][2] = {{exact - 1, exact + 1},   {exact, exact + 1},
+                                {exact - 1, exact},       {exact + 10, exact + 40},
+                                {exact - 40, exact - 10}, {exact - 300, exact + 300}};
       for (const auto& window : windows) {
         const int alpha = std::max(window[0], -kWin);
         const int beta = std::min(window[1], kWin);

@@ -98,8 +98,8 @@ inline ::testing::AssertionResult position_restored(const Board& before, Key has
     return ::testing::AssertionFailure() << "board changed:\n" << board_to_text(board);
   if (position.hash != hash_before) return ::testing::AssertionFailure() << "hash changed";
   if (window_total != total_before)
-    return ::testing::AssertionFailure() << "window total " << window_total << " was "
-                                         << total_before;
+    return ::testing::AssertionFailure()
+           << "window total " << window_total << " was " << total_before;
   if (!position_is_consistent(perspective))
     return ::testing::AssertionFailure() << "incremental state inconsistent";
   return ::testing::AssertionSuccess();

@@ -67,8 +67,7 @@ TEST_F(VerboseTurn, ThePresearchThenEachIterationDescribeThemselves) {
   // One line per root move (the eight neighbours of the stone), then the iteration's line
   // and the board with the chosen move starred.
   std::size_t at = expected.size();
-  for (int move = 0; move < 8; ++move, ++at)
-    EXPECT_EQ(lines[at].rfind("(", 0), 0u) << lines[at];
+  for (int move = 0; move < 8; ++move, ++at) EXPECT_EQ(lines[at].rfind("(", 0), 0u) << lines[at];
   EXPECT_EQ(lines[at].rfind("level 2, extend 0, value ", 0), 0u) << lines[at];
   EXPECT_NE(lines[at].find(", speed 0 k, time 0 ms"), std::string::npos) << lines[at];
   const std::string star = "\xA1\xEF";

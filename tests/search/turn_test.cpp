@@ -167,6 +167,28 @@ TEST_F(RunTurn, APresearchWinByFoursNeedsNoMainSearch) {
   EXPECT_TRUE(iterations.empty());
 }
 
+// Of four blocks of an open three only (7, 5) holds (see the pre-search's tests).
+TEST_F(RunTurn, ALoneSafeMoveIsAnsweredWithoutSearching) {
+  const SearchResult result = play(R"(
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . . X . X . . .
+    . . . . . . X . X . . .
+    . . . . . . O O O . . .
+    . . . . . O X . X . . .
+    . . . . . O . . . . . .
+    . . . . X . X . . . . .
+  )",
+                                   15);
+  EXPECT_EQ((Point{result.x, result.y}), (Point{7, 5}));
+  EXPECT_EQ(result.value, 0);
+  EXPECT_EQ(result.level, 0);
+  EXPECT_TRUE(iterations.empty());
+}
+
 TEST_F(RunTurn, TheDeepeningRunsTwoToTwentyAndNoFurther) {
   const SearchResult result = play(kThreeEmptyCells, 5);
   EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
