@@ -18,9 +18,12 @@ namespace orin {
 
 class BestMoveMemory {
  public:
-  // Each map starts at 2^16 slots and doubles up to 2^max_bits; the default is no limit
-  // in practice. Tests pass a small limit to reach the full-table path.
-  explicit BestMoveMemory(int max_bits = 40);
+  // Each map starts at 2^16 slots and doubles up to 2^max_bits. The default, 32 MiB a
+  // map, keeps a whole game (with the combo cache's pages) within the engine's memory
+  // ceiling and the 32-bit build's address space; a full map only forgets moves. Tests
+  // pass a small limit to reach the full-table path.
+  static constexpr int kDefaultMaxBits = 21;
+  explicit BestMoveMemory(int max_bits = kDefaultMaxBits);
 
   std::optional<Point> lookup(Key key) const;  // from `previous`
   void record(Key key, Point move);            // into `current`, overwriting
