@@ -1,6 +1,7 @@
 #include "movegen/ordering.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -13,109 +14,144 @@ namespace orin {
 
 namespace {
 
-// Shape scores of the moves being sorted, one per list entry. A candidate list holds each
-// cell once, and even a list that ordering has grown (a cell at most eight times: four
-// fours, four answers) fits; a longer list, which the engine never builds, takes its
-// scores from the heap rather than overrun the array.
-constexpr int kScoreCapacity = 8 * kMaxCells;
-int score_scratch[kScoreCapacity];
-std::vector<int> oversized_scores;
+// Shape scores of the moves being sorted, one per list entry, as sort keys (see
+// kKeyOfFlags). A candidate list holds each cell once, and even a list that ordering has
+// grown (a cell at most eight times: four fours, four answers) fits; a longer list, which
+// the engine never builds, takes its keys from the heap rather than overrun the array.
+constexpr int kKeyCapacity = 8 * kMaxCells;
+std::uint8_t key_scratch[kKeyCapacity];
+std::vector<std::uint8_t> oversized_keys;
 
-int* score_storage(int count) {
-  if (count <= kScoreCapacity) return score_scratch;
-  oversized_scores.resize(static_cast<std::size_t>(count));
-  return oversized_scores.data();
+std::uint8_t* key_storage(int count) {
+  if (count <= kKeyCapacity) return key_scratch;
+  oversized_keys.resize(static_cast<std::size_t>(count));
+  return oversized_keys.data();
 }
 
-constexpr int kFourScore = 1000;
-constexpr int kOpenThreeScore = 100;
-constexpr int kTwoScore = 20;
+// A move's shape score is 1000 per four, 100 per open three and 20 per two over its four
+// lines. With at most four of each, the score orders moves exactly as the number of fours,
+// then of open threes, then of twos would; 25 * fours + 5 * threes + twos does the same
+// within one byte (0 .. 124), and comparing those keys sorts exactly as comparing scores.
+constexpr int kFourKey = 25;
+constexpr int kOpenThreeKey = 5;
+constexpr int kTwoKey = 1;
+constexpr int kKeyLimit = 4 * (kFourKey + kOpenThreeKey + kTwoKey) + 1;
+static_assert(kKeyLimit == kMaxSortKey + 1);
+
+constexpr auto kKeyOfFlags = [] {
+  std::array<std::uint8_t, 256> key = {};
+  for (int f = 0; f < 256; ++f)
+    key[f] = static_cast<std::uint8_t>(((f & kShapeFour) ? kFourKey : 0) +
+                                       ((f & kShapeOpenThree) ? kOpenThreeKey : 0) +
+                                       ((f & kShapeTwo) ? kTwoKey : 0));
+  return key;
+}();
 
 void keep_only(MoveList& list, Point move) {
   list[0] = move;
   list.count = 1;
 }
 
-// Descending exchange sort. Its order among equal scores is part of the search's
-// behaviour (a move pushed backwards by a swap can pass its equals), so it stays as is.
-// The entry at i is held in registers while j runs (comparing i with itself never swaps).
-void exchange_sort(MoveList& list, int* score) {
-  Point* move = list.data();
-  const int n = list.count;
-  for (int i = 0; i < n; ++i) {
-    Point held = move[i];
-    int held_score = score[i];
-    for (int j = i + 1; j < n; ++j) {
-      if (held_score < score[j]) {
-        std::swap(held, move[j]);
-        std::swap(held_score, score[j]);
-      }
-    }
-    move[i] = held;
-    score[i] = held_score;
-  }
+// Whether the opponent's three on line d through `move` needs answering there, given the
+// two cells five steps out.
+bool answers_three(Point move, int d, int code, int side) {
+  const Point step = kDirections[d];
+  const int back = cell_state(move.x - 5 * step.x, move.y - 5 * step.y, side);
+  const int forward = cell_state(move.x + 5 * step.x, move.y + 5 * step.y, side);
+  return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
 }
 
-// Few codes can need an answer at all; only for those are the two far cells worth reading.
-bool may_need_answer(int code) {
-  std::uint64_t group[2];
-  std::memcpy(group, &shape_tables.three_defence[three_defence_index(code, 0, 0)], sizeof group);
-  return (group[0] | group[1]) != 0;
+// The forced list: every four-maker once per line it makes a four on, then every answer
+// to the opponent's three once per line it answers on, each in list order. Only reached
+// when the opponent has a three to answer, so it may read the tables again.
+[[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int side) {
+  MoveList fours;
+  MoveList answers;
+  for (int i = 0; i < list.count; ++i) {
+    const Point move = list[i];
+    const LineCode* codes = line_code[side][move.x][move.y];
+    for (int d = 0; d < 4; ++d) {
+      const int flags = shape_tables.flags[codes[d]];
+      if (flags & kShapeFour) fours.push_back(move);
+      if ((flags & kShapeThreeDefence) && answers_three(move, d, codes[d], side))
+        answers.push_back(move);
+    }
+  }
+  const int total = fours.count + answers.count;
+  list.reserve(total);
+  Point* out = std::copy(fours.begin(), fours.end(), list.data());
+  std::copy(answers.begin(), answers.end(), out);
+  list.count = total;
 }
 
 }  // namespace
 
+// Position i ends with the first of the largest keys among i..n-1, and each larger key met
+// on the way pushes the one held back to its place; nothing else moves. Once the held key
+// is the largest left (the remaining keys are counted by value), the rest of the row can
+// only compare and never swap, so the row stops there.
+void exchange_sort(Point* move, std::uint8_t* key, int n) {
+  int left[kKeyLimit] = {};
+  int top = 0;
+  for (int i = 0; i < n; ++i) {
+    ++left[key[i]];
+    top = std::max<int>(top, key[i]);
+  }
+  for (int i = 0; i < n; ++i) {
+    while (left[top] == 0) --top;
+    Point held = move[i];
+    int held_key = key[i];
+    // A key above the held one lies ahead while the held one is not the largest left:
+    // everything passed so far is no larger than what is held.
+    for (int j = i; held_key < top;) {
+      do ++j;
+      while (key[j] <= held_key);
+      std::swap(held, move[j]);
+      const int passed = key[j];
+      key[j] = static_cast<std::uint8_t>(held_key);
+      held_key = passed;
+    }
+    move[i] = held;
+    key[i] = static_cast<std::uint8_t>(held_key);
+    --left[top];
+  }
+}
+
 void order_moves(MoveList& list, int side) {
-  const ShapeTables& tables = shape_tables;
+  const std::uint8_t* flags = shape_tables.flags;
+  Point* move = list.data();
   const int n = list.count;
-  int* score = score_storage(n);
-  MoveList fours;    // moves that make a four, once per direction
-  MoveList answers;  // moves that stop an opponent's open three, once per direction
+  std::uint8_t* key = key_storage(n);
   int first_block = -1;
+  bool must_answer = false;
 
   // One pass serves all three stages: an own five anywhere ends the call at once; the
-  // first five-block holds unless a later move makes five; the fours, answers and scores
-  // gathered along the way are used only when neither turns up.
+  // first five-block holds unless a later move makes five; an answer to a three found
+  // anywhere turns the call into the forced list; the keys gathered along the way are
+  // used only when none of these turns up.
   for (int i = 0; i < n; ++i) {
-    const Point move = list[i];
-    const LineCode* codes = line_code[side][move.x][move.y];
-    int sum = 0;
-    for (int d = 0; d < 4; ++d) {
-      const int code = codes[d];
-      if (tables.five[code]) return keep_only(list, move);
-      if (first_block >= 0) continue;
-      if (tables.block_five[code]) {
-        first_block = i;
-        continue;
-      }
-      if (tables.four[code]) {
-        fours.push_back(move);
-        sum += kFourScore;
-      }
-      if (tables.open_three[code]) sum += kOpenThreeScore;
-      if (tables.two[code]) sum += kTwoScore;
-      if (may_need_answer(code)) {
-        const Point step = kDirections[d];
-        const int back = cell_state(move.x - 5 * step.x, move.y - 5 * step.y, side);
-        const int forward = cell_state(move.x + 5 * step.x, move.y + 5 * step.y, side);
-        if (tables.three_defence[three_defence_index(code, back, forward)]) answers.push_back(move);
+    const LineCode* codes = line_code[side][move[i].x][move[i].y];
+    const int f0 = flags[codes[0]];
+    const int f1 = flags[codes[1]];
+    const int f2 = flags[codes[2]];
+    const int f3 = flags[codes[3]];
+    const int any = f0 | f1 | f2 | f3;
+    key[i] = static_cast<std::uint8_t>(kKeyOfFlags[f0] + kKeyOfFlags[f1] + kKeyOfFlags[f2] +
+                                       kKeyOfFlags[f3]);
+    if (any & (kShapeFive | kShapeBlockFive | kShapeThreeDefence)) [[unlikely]] {
+      if (any & kShapeFive) return keep_only(list, move[i]);
+      if ((any & kShapeBlockFive) && first_block < 0) first_block = i;
+      if ((any & kShapeThreeDefence) && !must_answer && first_block < 0) {
+        const int f[4] = {f0, f1, f2, f3};
+        for (int d = 0; d < 4 && !must_answer; ++d)
+          must_answer = (f[d] & kShapeThreeDefence) && answers_three(move[i], d, codes[d], side);
       }
     }
-    score[i] = sum;
   }
 
-  if (first_block >= 0) return keep_only(list, list[first_block]);
-
-  if (!answers.empty()) {
-    const int total = fours.count + answers.count;
-    list.reserve(total);
-    Point* out = std::copy(fours.begin(), fours.end(), list.data());
-    std::copy(answers.begin(), answers.end(), out);
-    list.count = total;
-    return;
-  }
-
-  exchange_sort(list, score);
+  if (first_block >= 0) return keep_only(list, move[first_block]);
+  if (must_answer) return keep_fours_and_answers(list, side);
+  exchange_sort(move, key, n);
 }
 
 }  // namespace orin

@@ -5,10 +5,17 @@
 // live in one scratch array; the thinking thread never nests two calls.
 #pragma once
 
+#include <cstdint>
+
 #include "common/types.h"
 
 namespace orin {
 
 void order_moves(MoveList& list, int side);
+
+// The exchange sort order_moves ends with, descending by key: for each i in turn, every j
+// after i whose key beats the one at i swaps with it. Keys are below kMaxSortKey.
+constexpr int kMaxSortKey = 124;
+void exchange_sort(Point* moves, std::uint8_t* keys, int count);
 
 }  // namespace orin

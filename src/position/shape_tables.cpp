@@ -105,6 +105,16 @@ void build_shape_tables() {
             for (c[2] = 0; c[2] < 4; ++c[2])
               for (c[1] = 0; c[1] < 4; ++c[1])
                 for (c[0] = 0; c[0] < 4; ++c[0]) analyse_code(c);
+  for (int code = 0; code < kLineCodes; ++code) {
+    int three_defence = 0;
+    for (int i = 0; i < 16; ++i) three_defence |= shape_tables.three_defence[code * 16 + i];
+    shape_tables.flags[code] |= (shape_tables.five[code] ? kShapeFive : 0) |
+                                (shape_tables.four[code] ? kShapeFour : 0) |
+                                (shape_tables.block_five[code] ? kShapeBlockFive : 0) |
+                                (shape_tables.open_three[code] ? kShapeOpenThree : 0) |
+                                (shape_tables.two[code] ? kShapeTwo : 0) |
+                                (three_defence ? kShapeThreeDefence : 0);
+  }
   assert(count_shape_tables() == kExpectedShapeTableCounts);
 }
 

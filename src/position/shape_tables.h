@@ -20,6 +20,19 @@ struct ShapeTables {
   // [code * 16 + back * 4 + forward]: back and forward are the states of the cells five
   // steps away, in the line-code field encoding.
   std::uint8_t three_defence[kLineCodes * 16];
+  // The five byte tables and "any three-defence entry" folded into one byte per line code
+  // (ShapeFlag bits), so that a reader asking several of them pays for one cache line.
+  // Derived from the tables at the end of build_shape_tables.
+  std::uint8_t flags[kLineCodes];
+};
+
+enum ShapeFlag : std::uint8_t {
+  kShapeFive = 1 << 0,
+  kShapeFour = 1 << 1,
+  kShapeBlockFive = 1 << 2,
+  kShapeOpenThree = 1 << 3,
+  kShapeTwo = 1 << 4,
+  kShapeThreeDefence = 1 << 5,  // at least one of the code's sixteen entries is set
 };
 
 extern ShapeTables shape_tables;

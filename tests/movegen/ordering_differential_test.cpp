@@ -1,0 +1,151 @@
+// order_moves against a plain reading of its rules: the three stages run one after the
+// other straight from the six shape tables, and the exchange sort compares every pair on
+// int scores. Random boards and lists must come out identical, entry for entry.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "movegen/ordering.h"
+#include "position/board.h"
+#include "position/line_codes.h"
+#include "position/shape_tables.h"
+#include "support/position_fixture.h"
+
+namespace orin {
+namespace {
+
+enum class Stage { kFive, kBlock, kForced, kSorted };
+
+template <typename Score>
+void reference_exchange_sort(Point* move, Score* score, int n) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j)
+      if (score[i] < score[j]) {
+        std::swap(move[i], move[j]);
+        std::swap(score[i], score[j]);
+      }
+}
+
+Stage reference_order_moves(MoveList& list, int side) {
+  const ShapeTables& t = shape_tables;
+  auto code_of = [side](Point m, int d) { return line_code[side][m.x][m.y][d]; };
+  for (int i = 0; i < list.count; ++i)
+    for (int d = 0; d < 4; ++d)
+      if (t.five[code_of(list[i], d)]) {
+        list[0] = list[i];
+        list.count = 1;
+        return Stage::kFive;
+      }
+  std::vector<Point> fours;
+  std::vector<Point> answers;
+  for (int i = 0; i < list.count; ++i) {
+    const Point m = list[i];
+    for (int d = 0; d < 4; ++d) {
+      const int code = code_of(m, d);
+      if (t.block_five[code]) {
+        list[0] = m;
+        list.count = 1;
+        return Stage::kBlock;
+      }
+      if (t.four[code]) fours.push_back(m);
+      const Point s = kDirections[d];
+      const int back = cell_state(m.x - 5 * s.x, m.y - 5 * s.y, side);
+      const int forward = cell_state(m.x + 5 * s.x, m.y + 5 * s.y, side);
+      if (t.three_defence[three_defence_index(code, back, forward)]) answers.push_back(m);
+    }
+  }
+  if (!answers.empty()) {
+    list.count = 0;
+    for (Point m : fours) list.push_back(m);
+    for (Point m : answers) list.push_back(m);
+    return Stage::kForced;
+  }
+  std::vector<int> score(list.count);
+  for (int i = 0; i < list.count; ++i)
+    for (int d = 0; d < 4; ++d) {
+      const int code = code_of(list[i], d);
+      score[i] += 1000 * t.four[code] + 100 * t.open_three[code] + 20 * t.two[code];
+    }
+  reference_exchange_sort(list.data(), score.data(), list.count);
+  return Stage::kSorted;
+}
+
+std::vector<Point> points_of(const MoveList& list) { return {list.begin(), list.end()}; }
+
+TEST(ShapeFlags, AgreeWithTheTablesForEveryCode) {
+  test::setup_position("", 15);
+  const ShapeTables& t = shape_tables;
+  for (int code = 0; code < kLineCodes; ++code) {
+    int three_defence = 0;
+    for (int i = 0; i < 16; ++i) three_defence |= t.three_defence[code * 16 + i];
+    const int expected = (t.five[code] ? kShapeFive : 0) | (t.four[code] ? kShapeFour : 0) |
+                         (t.block_five[code] ? kShapeBlockFive : 0) |
+                         (t.open_three[code] ? kShapeOpenThree : 0) |
+                         (t.two[code] ? kShapeTwo : 0) |
+                         (three_defence ? kShapeThreeDefence : 0);
+    ASSERT_EQ(t.flags[code], expected) << "code " << code;
+  }
+}
+
+// Few distinct keys make long runs of ties, where the order among equals is most at risk.
+TEST(ExchangeSort, MatchesThePairwiseSortOnRandomKeys) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 20000; ++round) {
+    const int n = round < 19900 ? static_cast<int>(rng() % 64) : static_cast<int>(rng() % 900);
+    const int distinct = 1 + static_cast<int>(rng() % 8);
+    std::vector<std::uint8_t> values(distinct);
+    for (auto& v : values) v = static_cast<std::uint8_t>(rng() % (kMaxSortKey + 1));
+    if (round % 7 == 0) values[0] = kMaxSortKey;
+    std::vector<Point> moves(n), expected_moves(n);
+    std::vector<std::uint8_t> keys(n), expected_keys(n);
+    for (int i = 0; i < n; ++i) {
+      moves[i] = expected_moves[i] = {i, static_cast<int>(rng() % 20)};
+      keys[i] = expected_keys[i] = values[rng() % distinct];
+    }
+    reference_exchange_sort(expected_moves.data(), expected_keys.data(), n);
+    exchange_sort(moves.data(), keys.data(), n);
+    ASSERT_EQ(moves, expected_moves) << "round " << round;
+    ASSERT_EQ(keys, expected_keys) << "round " << round;
+  }
+}
+
+// Random boards of every size, some winning-line stones among the stones, and lists of
+// random empty cells, repeats included. Sparse boards reach the sort, crowded ones the
+// forced stages; each stage must be met often enough for the comparison to mean something.
+TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
+  std::mt19937 rng(77031);
+  int stages[4] = {};
+  for (int round = 0; round < 6000; ++round) {
+    const int size = 5 + static_cast<int>(rng() % 16);
+    const int density = 2 + static_cast<int>(rng() % 40);  // percent of cells holding a stone
+    Board board;
+    board.size = size;
+    std::vector<Point> empty;
+    for (int x = 0; x < size; ++x)
+      for (int y = 0; y < size; ++y) {
+        if (static_cast<int>(rng() % 100) < density) {
+          board.cell[x][y] = rng() % 50 == 0 ? kWinningLineStone : 1 + static_cast<int>(rng() % 2);
+        } else {
+          empty.push_back({x, y});
+        }
+      }
+    if (empty.empty()) continue;
+    test::setup_position(board);
+    const int side = 1 + static_cast<int>(rng() % 2);
+    MoveList list;
+    const int n = static_cast<int>(rng() % (std::min<std::size_t>(empty.size(), 60) + 1));
+    for (int i = 0; i < n; ++i) list.push_back(empty[rng() % empty.size()]);
+    MoveList expected = list;
+    const Stage stage = reference_order_moves(expected, side);
+    order_moves(list, side);
+    ASSERT_EQ(points_of(list), points_of(expected)) << "round " << round;
+    ++stages[static_cast<int>(stage)];
+  }
+  for (int s = 0; s < 4; ++s) EXPECT_GE(stages[s], 150) << "stage " << s;
+}
+
+}  // namespace
+}  // namespace orin
