@@ -49,6 +49,10 @@ EngineProcess::EngineProcess(const char* path, bool stdin_terminal) {
       throw std::runtime_error("no pseudo-terminal");
     }
   }
+  const char* engine = std::getenv("ORIN_ENGINE");
+  if (engine != nullptr && *engine != '\0') path = engine;
+  const char* wrapper = std::getenv("ORIN_ENGINE_WRAPPER");
+  if (wrapper != nullptr && *wrapper == '\0') wrapper = nullptr;
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -59,7 +63,11 @@ EngineProcess::EngineProcess(const char* path, bool stdin_terminal) {
       ::dup2(to_engine[0], STDIN_FILENO);
     }
     ::dup2(from_engine[1], STDOUT_FILENO);
-    ::execl(path, path, static_cast<char*>(nullptr));
+    if (wrapper != nullptr) {
+      ::execl(wrapper, wrapper, path, static_cast<char*>(nullptr));
+    } else {
+      ::execl(path, path, static_cast<char*>(nullptr));
+    }
     std::perror("exec pbrain-orin");
     ::_exit(127);
   }

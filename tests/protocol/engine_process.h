@@ -16,7 +16,9 @@ class EngineProcess {
   using Clock = std::chrono::steady_clock;
 
   // With `stdin_terminal` the engine reads from a pseudo-terminal, as when a person starts
-  // it from a console, instead of a pipe.
+  // it from a console, instead of a pipe. Two environment variables of the test harness
+  // (never read by the engine) run another build under test: ORIN_ENGINE replaces `path`,
+  // and ORIN_ENGINE_WRAPPER names a program that runs it, such as wine64 for the .exe.
   explicit EngineProcess(const char* path = ORIN_EXE, bool stdin_terminal = false);
   ~EngineProcess();  // kills the engine if it still runs
   EngineProcess(const EngineProcess&) = delete;

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds pbrain-orin.exe for 64- and 32-bit Windows and tests the 64-bit one under wine64:
+# the platform layer's own checks, the protocol tests through the test driver, and one
+# refereed game against the Linux build. The 32-bit exe is only built (this needs a kernel
+# that runs 32-bit code). Needs g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix and
+# wine64 besides the Linux build's packages.
+# ORIN_BUILD_ROOT (default build) is the folder that holds the builds, one per preset;
+# ORIN_JOBS (default 2) the number of parallel compile jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+root=$(realpath -m "${ORIN_BUILD_ROOT:-build}")
+jobs=${ORIN_JOBS:-2}
+linux=$root/release
+win64=$root/windows-x64
+win32=$root/windows-x86
+
+# Debian installs wine64's loader and server off the PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[[ -x $wine ]] || { echo "windows-test: wine64 is not installed" >&2; exit 1; }
+
+step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
+
+step "build the Windows executables and the Linux build"
+cmake --preset windows-x64 -B "$win64" >/dev/null
+cmake --build "$win64" --target pbrain-orin -j "$jobs"
+cmake --preset windows-x86 -B "$win32" >/dev/null
+cmake --build "$win32" --target pbrain-orin -j "$jobs"
+cmake --preset release -B "$linux" >/dev/null
+cmake --build "$linux" --target pbrain-orin protocol_test -j "$jobs"
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Werror -static -Isrc \
+  tests/windows/platform_check.cpp src/protocol/event.cpp -o "$win64/platform_check.exe"
+g++ -std=c++20 -O2 -Wall -Wextra -Werror -Isrc -Itests -DORIN_EXE='""' \
+  tests/windows/referee.cpp tests/protocol/engine_process.cpp \
+  tests/protocol/protocol_support.cpp -lgtest -pthread -o "$linux/referee"
+
+# From here on a failed check is counted and the next one still runs.
+set +e
+passed=0
+failed=0
+result() {
+  if [[ $1 == 0 ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "windows-test: FAILED: $2" >&2
+  fi
+}
+
+step "both executables stand alone: no DLL but the system's"
+for exe in "$win64/pbrain-orin.exe" "$win32/pbrain-orin.exe"; do
+  ls -l "$exe"
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
+  [[ $dlls == "KERNEL32.dll msvcrt.dll " ]]
+  result $? "$exe imports $dlls"
+done
+
+# A prefix of our own, unless one is given: the user's is left alone, the first start
+# builds it once, and its server is stopped at the end.
+if [[ -z ${WINEPREFIX:-} ]]; then
+  export WINEPREFIX=$win64/wine
+  trap '"$wineserver" -k 2>/dev/null' EXIT
+fi
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+step "platform layer under wine (the first start makes the wine prefix)"
+timeout 120 "$wine" "$win64/platform_check.exe" </dev/null
+result $? "platform checks"
+timeout 60 "$wine" "$win64/platform_check.exe" newline </dev/null |
+  cmp - <(printf 'line\n\241\357\n')
+result $? "standard output rewrote bytes"
+
+# Under wine a terminal on standard input alone (output to a pipe, as in the test driver's
+# console case) is a console that never delivers the typed lines. So that case is left to
+# the Linux run, and here the console test runs in a whole terminal.
+script -qec "'$wine' '$win64/platform_check.exe' console" /dev/null </dev/null >/dev/null
+result $? "a terminal was not taken for a console"
+
+step "protocol tests through wine64"
+ORIN_ENGINE_WRAPPER=$wine ORIN_ENGINE=$win64/pbrain-orin.exe "$linux/tests/protocol_test" \
+  --gtest_brief=1 --gtest_filter=-Console.*
+result $? "protocol tests under wine"
+
+step "one game: the Windows build against the Linux build"
+# The referee starts programs without arguments; this one runs the exe under wine.
+runner=$win64/pbrain-orin-wine
+printf '#!/bin/sh\nexec "%s" "%s"\n' "$wine" "$win64/pbrain-orin.exe" >"$runner"
+chmod +x "$runner"
+"$linux/referee" "$runner" "$linux/pbrain-orin" 20
+result $? "refereed game"
+
+step "done"
+echo "windows: $passed passed, $failed failed"
+((failed == 0))
