@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "position/board.h"
+#include "support/move_cells.h"
 #include "support/position_fixture.h"
 
 namespace orin {
 namespace {
 
-using Cells = std::vector<std::pair<int, int>>;
-
-Cells cells_of(const MoveList& list) {
-  Cells cells;
-  for (const Point p : list) cells.emplace_back(p.x, p.y);
-  return cells;
-}
+using test::Cells;
+using test::cells_of;
 
 constexpr const char* kEmpty = "";
 

@@ -7,24 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/move_cells.h"
 #include "support/position_fixture.h"
 
 namespace orin {
 namespace {
 
-using Cells = std::vector<std::pair<int, int>>;
-
-Cells cells_of(const MoveList& list) {
-  Cells cells;
-  for (int i = 0; i < list.count; ++i) cells.emplace_back(list[i].x, list[i].y);
-  return cells;
-}
-
-MoveList list_of(const Cells& cells) {
-  MoveList list;
-  for (const auto& [x, y] : cells) list.push_back({x, y});
-  return list;
-}
+using test::Cells;
+using test::cells_of;
+using test::list_of;
 
 // Forcing shapes, far enough apart not to touch:
 //   row 2: X four on y 1..4, so (2, 0) and (2, 5) make five for X;

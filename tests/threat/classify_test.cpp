@@ -6,24 +6,15 @@
 #include <vector>
 
 #include "movegen/candidates.h"
+#include "support/move_cells.h"
 #include "support/position_fixture.h"
 
 namespace orin {
 namespace {
 
-using Cells = std::vector<std::pair<int, int>>;
-
-Cells cells_of(const MoveList& list) {
-  Cells cells;
-  for (int i = 0; i < list.count; ++i) cells.emplace_back(list[i].x, list[i].y);
-  return cells;
-}
-
-MoveList list_of(const Cells& cells) {
-  MoveList list;
-  for (const auto& [x, y] : cells) list.push_back({x, y});
-  return list;
-}
+using test::Cells;
+using test::cells_of;
+using test::list_of;
 
 //   row 2 and the O column on y = 5: (2, 5) completes X's five and O's five alike;
 //   (7, 5) completes O's column;
