@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -84,6 +85,26 @@ bool answers_three(Point move, int d, int code, int side) {
   list.count = total;
 }
 
+// The first position after `from` whose key is above `held`; there is one before `n`.
+// Keys stay below 128, so adding 127 - held to each byte of a word sets its top bit
+// exactly when the byte is above held, and no byte carries into the next: eight keys are
+// compared at once.
+int next_above(const std::uint8_t* key, int from, int n, int held) {
+  int j = from + 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kBytes = 0x0101010101010101u;
+    const std::uint64_t bias = kBytes * static_cast<std::uint64_t>(127 - held);
+    for (; j + 8 <= n; j += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, key + j, sizeof word);
+      const std::uint64_t above = (word + bias) & (kBytes << 7);
+      if (above) return j + std::countr_zero(above) / 8;
+    }
+  }
+  while (key[j] <= held) ++j;
+  return j;
+}
+
 }  // namespace
 
 // Position i ends with the first of the largest keys among i..n-1, and each larger key met
@@ -104,8 +125,7 @@ void exchange_sort(Point* move, std::uint8_t* key, int n) {
     // A key above the held one lies ahead while the held one is not the largest left:
     // everything passed so far is no larger than what is held.
     for (int j = i; held_key < top;) {
-      do ++j;
-      while (key[j] <= held_key);
+      j = next_above(key, j, n, held_key);
       std::swap(held, move[j]);
       const int passed = key[j];
       key[j] = static_cast<std::uint8_t>(held_key);
