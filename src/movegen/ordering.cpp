@@ -105,13 +105,11 @@ int next_above(const std::uint8_t* key, int from, int n, int held) {
   return j;
 }
 
-}  // namespace
-
 // Position i ends with the first of the largest keys among i..n-1, and each larger key met
 // on the way pushes the one held back to its place; nothing else moves. Once the held key
 // is the largest left (the remaining keys are counted by value), the rest of the row can
 // only compare and never swap, so the row stops there.
-void exchange_sort(Point* move, std::uint8_t* key, int n) {
+void exchange_sort_long(Point* move, std::uint8_t* key, int n) {
   int left[kKeyLimit] = {};
   int top = 0;
   for (int i = 0; i < n; ++i) {
@@ -134,6 +132,77 @@ void exchange_sort(Point* move, std::uint8_t* key, int n) {
     move[i] = held;
     key[i] = static_cast<std::uint8_t>(held_key);
     --left[top];
+  }
+}
+
+// The same rows for lists of at most 64 * W moves, with the keys ranked among the
+// distinct values present and, for each rank r, a bit mask of the positions holding a
+// rank of r or more: the next larger key after a position is then a count of trailing
+// zeros, without comparing the keys in between.
+template <int W>
+void exchange_sort_masked(Point* move, std::uint8_t* key, int n) {
+  using Mask = std::array<std::uint64_t, W>;
+  std::uint64_t present[2] = {};
+  for (int i = 0; i < n; ++i) present[key[i] >> 6] |= std::uint64_t{1} << (key[i] & 63);
+  const int low_ranks = std::popcount(present[0]);
+  auto rank_of = [&](int k) {
+    const std::uint64_t below = (std::uint64_t{1} << (k & 63)) - 1;
+    return k < 64 ? std::popcount(present[0] & below)
+                  : low_ranks + std::popcount(present[1] & below);
+  };
+  // At most one rank per position and per key value; only the ranks in use are cleared.
+  constexpr int kRanks = std::min(64 * W, kKeyLimit);
+  const int ranks = low_ranks + std::popcount(present[1]);
+  std::uint8_t rank[64 * W];
+  std::uint8_t key_of_rank[kRanks];
+  Mask at_least[kRanks + 1];  // [r]: positions whose rank is r or more
+  int count[kRanks];
+  std::fill_n(at_least, ranks + 1, Mask{});
+  std::fill_n(count, ranks, 0);
+  int top = 0;
+  for (int i = 0; i < n; ++i) {
+    const int r = rank_of(key[i]);
+    rank[i] = static_cast<std::uint8_t>(r);
+    key_of_rank[r] = key[i];
+    at_least[r][i >> 6] |= std::uint64_t{1} << (i & 63);
+    ++count[r];
+    top = std::max(top, r);
+  }
+  for (int r = top - 1; r >= 0; --r)
+    for (int w = 0; w < W; ++w) at_least[r][w] |= at_least[r + 1][w];
+  for (int i = 0; i < n; ++i) {
+    while (count[top] == 0) --top;
+    Point held = move[i];
+    int held_rank = rank[i];
+    for (int j = i; held_rank < top;) {
+      // A larger rank lies after j: everything passed so far is no larger than the held.
+      const Mask& larger = at_least[held_rank + 1];
+      int w = j >> 6;
+      std::uint64_t bits = larger[w] & (~std::uint64_t{1} << (j & 63));
+      while (bits == 0) bits = larger[++w];
+      j = w * 64 + std::countr_zero(bits);
+      std::swap(held, move[j]);
+      const int passed = rank[j];
+      rank[j] = static_cast<std::uint8_t>(held_rank);
+      for (int r = held_rank + 1; r <= passed; ++r)
+        at_least[r][j >> 6] &= ~(std::uint64_t{1} << (j & 63));
+      held_rank = passed;
+    }
+    move[i] = held;
+    key[i] = key_of_rank[top];
+    --count[top];
+  }
+}
+
+}  // namespace
+
+void exchange_sort(Point* move, std::uint8_t* key, int n) {
+  if (n <= 64) {
+    exchange_sort_masked<1>(move, key, n);
+  } else if (n <= 128) {
+    exchange_sort_masked<2>(move, key, n);
+  } else {
+    exchange_sort_long(move, key, n);
   }
 }
 

@@ -90,12 +90,13 @@ TEST(ShapeFlags, AgreeWithTheTablesForEveryCode) {
   }
 }
 
-// Few distinct keys make long runs of ties, where the order among equals is most at risk.
+// Few distinct keys make long runs of ties, where the order among equals is most at risk;
+// lengths run past 64 and 128 positions, where the sort changes its bookkeeping.
 TEST(ExchangeSort, MatchesThePairwiseSortOnRandomKeys) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 20000; ++round) {
-    const int n = round < 19900 ? static_cast<int>(rng() % 64) : static_cast<int>(rng() % 900);
-    const int distinct = 1 + static_cast<int>(rng() % 8);
+    const int n = round < 19900 ? static_cast<int>(rng() % 140) : static_cast<int>(rng() % 900);
+    const int distinct = round % 5 == 0 ? kMaxSortKey + 1 : 1 + static_cast<int>(rng() % 8);
     std::vector<std::uint8_t> values(distinct);
     for (auto& v : values) v = static_cast<std::uint8_t>(rng() % (kMaxSortKey + 1));
     if (round % 7 == 0) values[0] = kMaxSortKey;
