@@ -10,6 +10,22 @@ bool is_candidate(int x, int y) {
   return position.neighbour_count[x][y] >= 1 && position.board->cell[x][y] == 0;
 }
 
+int min_of(int a, int b) { return a < b ? a : b; }
+
+// Walks one ray from (x, y) for `steps` steps, all known to be on the board, so no step
+// tests the edges; the list has inline room for the 32 cells the rays can hold.
+template <int dx, int dy>
+inline int walk_ray(int x, int y, int steps, Point* out, int n) {
+  const auto& counts = position.neighbour_count;
+  const auto& cells = position.board->cell;
+  for (int t = 1; t <= steps; ++t) {
+    const int cx = x + t * dx;
+    const int cy = y + t * dy;
+    if (counts[cx][cy] >= 1 && cells[cx][cy] == 0) out[n++] = {cx, cy};
+  }
+  return n;
+}
+
 }  // namespace
 
 MoveList gather_candidates() {
@@ -22,15 +38,22 @@ MoveList gather_candidates() {
 
 MoveList gather_local_candidates(int x, int y) {
   MoveList list;
-  for (const Point ray : kRays) {
-    // A stone or a cold cell does not end the ray: what lies behind it still counts.
-    for (int t = 1; t <= 4; ++t) {
-      const int cx = x + t * ray.x;
-      const int cy = y + t * ray.y;
-      if (!on_board(cx, cy)) break;
-      if (is_candidate(cx, cy)) list.push_back({cx, cy});
-    }
-  }
+  Point* const out = list.data();
+  // How far each ray stays on the board, at most four steps. A stone or a cold cell does
+  // not end a ray: what lies behind it still counts.
+  const int last = position.board_size - 1;
+  const int up_x = min_of(4, last - x), down_x = min_of(4, x);
+  const int up_y = min_of(4, last - y), down_y = min_of(4, y);
+  int n = 0;  // the rays in the order of kRays
+  n = walk_ray<0, 1>(x, y, up_y, out, n);
+  n = walk_ray<1, 1>(x, y, min_of(up_x, up_y), out, n);
+  n = walk_ray<1, 0>(x, y, up_x, out, n);
+  n = walk_ray<1, -1>(x, y, min_of(up_x, down_y), out, n);
+  n = walk_ray<0, -1>(x, y, down_y, out, n);
+  n = walk_ray<-1, -1>(x, y, min_of(down_x, down_y), out, n);
+  n = walk_ray<-1, 0>(x, y, down_x, out, n);
+  n = walk_ray<-1, 1>(x, y, min_of(down_x, up_y), out, n);
+  list.count = n;
   return list;
 }
 

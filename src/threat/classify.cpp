@@ -10,43 +10,42 @@ namespace orin {
 
 namespace {
 
-// Cells already classified in the current call. What a cell goes into depends on the
-// cell alone, so a cell met again adds nothing to any list and is skipped whole. Every
-// flag is set and unset within one call, so the board is all zero between calls.
-bool classified[kMaxBoard][kMaxBoard];
+// What a cell goes into depends on the cell alone, so a cell met again in one call adds
+// nothing and is skipped whole. A cell counts as seen in this call when its stamp equals
+// the call's generation, which spares clearing the board after every call. Only cells
+// that qualify for some list are stamped: a cell that qualifies for none adds nothing
+// however often it is met.
+std::uint32_t seen_in_call[kMaxBoard][kMaxBoard];
+std::uint32_t generation = 0;
 
-enum : unsigned {
-  kFive = 1u << 0,
-  kFour = 1u << 1,
-  kBlockFive = 1u << 2,
-  kThree = 1u << 3,
-  kBlockThree = 1u << 4,
-};
+// The result bits reuse the shape-flag bits of the four plain tables; kShapeThreeDefence
+// stands for a three actually stopped, the far cells taken into account.
+constexpr unsigned kPlainThreats = kShapeFive | kShapeFour | kShapeBlockFive | kShapeOpenThree;
 
-// Few codes stop a three whatever lies beyond them; only for those are the two far cells
-// worth reading.
-bool may_stop_three(int code) {
-  std::uint64_t group[2];
-  std::memcpy(group, &shape_tables.three_defence[three_defence_index(code, 0, 0)], sizeof group);
-  return (group[0] | group[1]) != 0;
+bool stops_three(Point cell, int d, int code, int side) {
+  const Point step = kDirections[d];
+  const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);
+  const int forward = cell_state(cell.x + 5 * step.x, cell.y + 5 * step.y, side);
+  return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
 }
 
+// One packed flag byte per direction answers the four plain tables at once; the far
+// cells are read only on a line where some three could be stopped.
 unsigned threats_at(Point cell, int side) {
-  const ShapeTables& tables = shape_tables;
   const LineCode* codes = line_code[side][cell.x][cell.y];
-  unsigned found = 0;
-  for (int d = 0; d < 4; ++d) {
-    const int code = codes[d];
-    if (tables.five[code]) found |= kFive;
-    if (tables.four[code]) found |= kFour;
-    if (tables.block_five[code]) found |= kBlockFive;
-    if (tables.open_three[code]) found |= kThree;
-    if (may_stop_three(code)) {
-      const Point step = kDirections[d];
-      const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);
-      const int forward = cell_state(cell.x + 5 * step.x, cell.y + 5 * step.y, side);
-      if (tables.three_defence[three_defence_index(code, back, forward)]) found |= kBlockThree;
-    }
+  const std::uint8_t* flags = shape_tables.flags;
+  const unsigned f0 = flags[codes[0]];
+  const unsigned f1 = flags[codes[1]];
+  const unsigned f2 = flags[codes[2]];
+  const unsigned f3 = flags[codes[3]];
+  const unsigned any = f0 | f1 | f2 | f3;
+  unsigned found = any & kPlainThreats;
+  if (any & kShapeThreeDefence) {
+    if (((f0 & kShapeThreeDefence) && stops_three(cell, 0, codes[0], side)) ||
+        ((f1 & kShapeThreeDefence) && stops_three(cell, 1, codes[1], side)) ||
+        ((f2 & kShapeThreeDefence) && stops_three(cell, 2, codes[2], side)) ||
+        ((f3 & kShapeThreeDefence) && stops_three(cell, 3, codes[3], side)))
+      found |= kShapeThreeDefence;
   }
   return found;
 }
@@ -55,17 +54,52 @@ unsigned threats_at(Point cell, int side) {
 
 ThreatLists classify_threats(int side, const MoveList& candidates) {
   ThreatLists lists;
-  for (const Point cell : candidates) {
-    if (classified[cell.x][cell.y]) continue;
-    classified[cell.x][cell.y] = true;
-    const unsigned found = threats_at(cell, side);
-    if (found & kFive) lists.fives.push_back(cell);
-    if (found & kFour) lists.fours.push_back(cell);
-    if (found & kBlockFive) lists.block_fives.push_back(cell);
-    if (found & kThree) lists.threes.push_back(cell);
-    if (found & kBlockThree) lists.block_threes.push_back(cell);
+  const int n = candidates.count;
+  // Every list gets room for all candidates up front, so a qualifying cell is written
+  // without a capacity test; only a list longer than the inline storage needs it.
+  if (n > MoveList::kInlineCapacity) {
+    lists.fives.reserve(n);
+    lists.fours.reserve(n);
+    lists.block_fives.reserve(n);
+    lists.threes.reserve(n);
+    lists.block_threes.reserve(n);
   }
-  for (const Point cell : candidates) classified[cell.x][cell.y] = false;
+  if (++generation == 0) {
+    std::memset(seen_in_call, 0, sizeof seen_in_call);
+    generation = 1;
+  }
+  Point* const fives = lists.fives.data();
+  Point* const fours = lists.fours.data();
+  Point* const block_fives = lists.block_fives.data();
+  Point* const threes = lists.threes.data();
+  Point* const block_threes = lists.block_threes.data();
+  int n_fives = 0, n_fours = 0, n_block_fives = 0, n_threes = 0, n_block_threes = 0;
+  const Point* const cells = candidates.data();
+  for (int i = 0; i < n; ++i) {
+    const Point cell = cells[i];
+    const unsigned found = threats_at(cell, side);
+    if (found == 0) continue;
+    std::uint32_t& seen = seen_in_call[cell.x][cell.y];
+    if (seen == generation) continue;
+    seen = generation;
+    // Each slot past a list's end is free, so the cell is written to all five and the
+    // counts move only where it belongs.
+    fives[n_fives] = cell;
+    fours[n_fours] = cell;
+    block_fives[n_block_fives] = cell;
+    threes[n_threes] = cell;
+    block_threes[n_block_threes] = cell;
+    n_fives += (found & kShapeFive) != 0;
+    n_fours += (found & kShapeFour) != 0;
+    n_block_fives += (found & kShapeBlockFive) != 0;
+    n_threes += (found & kShapeOpenThree) != 0;
+    n_block_threes += (found & kShapeThreeDefence) != 0;
+  }
+  lists.fives.count = n_fives;
+  lists.fours.count = n_fours;
+  lists.block_fives.count = n_block_fives;
+  lists.threes.count = n_threes;
+  lists.block_threes.count = n_block_threes;
   return lists;
 }
 

@@ -1,8 +1,8 @@
 // Threat classification: sorts candidate cells for one side into five lists by what a
 // stone of that side would make or stop there. Each list keeps candidate order and holds
-// a cell at most once. Keeps nothing between calls (its one scratch board of cells already
-// seen is all zero again on return), so calls must not overlap; reads the side's line
-// codes, the shape tables and the board on the thinking thread.
+// a cell at most once. Keeps nothing between calls that a later call could see (its one
+// scratch board of cells already seen is stamped per call), but calls must not overlap;
+// reads the side's line codes, the packed shape flags and the board on the thinking thread.
 #pragma once
 
 #include "common/types.h"
