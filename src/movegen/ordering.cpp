@@ -144,26 +144,26 @@ void exchange_sort_masked(Point* move, std::uint8_t* key, int n) {
   using Mask = std::array<std::uint64_t, W>;
   std::uint64_t present[2] = {};
   for (int i = 0; i < n; ++i) present[key[i] >> 6] |= std::uint64_t{1} << (key[i] & 63);
-  const int low_ranks = std::popcount(present[0]);
-  auto rank_of = [&](int k) {
-    const std::uint64_t below = (std::uint64_t{1} << (k & 63)) - 1;
-    return k < 64 ? std::popcount(present[0] & below)
-                  : low_ranks + std::popcount(present[1] & below);
-  };
   // At most one rank per position and per key value; only the ranks in use are cleared.
   constexpr int kRanks = std::min(64 * W, kKeyLimit);
-  const int ranks = low_ranks + std::popcount(present[1]);
-  std::uint8_t rank[64 * W];
+  std::uint8_t rank_of[2 * 64];
   std::uint8_t key_of_rank[kRanks];
+  int ranks = 0;
+  for (int half = 0; half < 2; ++half)
+    for (std::uint64_t bits = present[half]; bits != 0; bits &= bits - 1) {
+      const int k = half * 64 + std::countr_zero(bits);
+      rank_of[k] = static_cast<std::uint8_t>(ranks);
+      key_of_rank[ranks++] = static_cast<std::uint8_t>(k);
+    }
+  std::uint8_t rank[64 * W];
   Mask at_least[kRanks + 1];  // [r]: positions whose rank is r or more
   int count[kRanks];
   std::fill_n(at_least, ranks + 1, Mask{});
   std::fill_n(count, ranks, 0);
   int top = 0;
   for (int i = 0; i < n; ++i) {
-    const int r = rank_of(key[i]);
+    const int r = rank_of[key[i]];
     rank[i] = static_cast<std::uint8_t>(r);
-    key_of_rank[r] = key[i];
     at_least[r][i >> 6] |= std::uint64_t{1} << (i & 63);
     ++count[r];
     top = std::max(top, r);
