@@ -3,9 +3,12 @@
 // candidate list, so every run orders or classifies the same 40 moves.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <random>
+#include <vector>
 
 #include "common/board_text.h"
 #include "movegen/candidates.h"
@@ -88,6 +91,32 @@ void BM_OrderMovesMidGame(benchmark::State& state) {
   state.counters["ordered"] = list.count;
 }
 BENCHMARK(BM_OrderMovesMidGame);
+
+// The same 40 moves in 256 fixed shuffles, taken in turn: one list repeated lets the branch
+// predictor learn the whole sort, which a search, meeting a new list at every node, never
+// allows. This case is the one that tracks the search.
+void BM_OrderMovesMidGameShuffled(benchmark::State& state) {
+  const MoveList& candidates = mid_game_candidates();
+  static const std::vector<MoveList> shuffles = [&] {
+    std::mt19937 rng(4242);
+    std::vector<MoveList> lists(256, candidates);
+    for (MoveList& list : lists) std::shuffle(list.begin(), list.end(), rng);
+    return lists;
+  }();
+  MoveList list;
+  const long before = heap_allocations.load();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    list = shuffles[next];
+    next = (next + 1) % shuffles.size();
+    order_moves(list, 1);
+    benchmark::DoNotOptimize(list.data());
+    benchmark::ClobberMemory();
+  }
+  report_allocations(state, before);
+  state.counters["candidates"] = candidates.count;
+}
+BENCHMARK(BM_OrderMovesMidGameShuffled);
 
 void BM_ClassifyThreatsMidGame(benchmark::State& state) {
   const MoveList& candidates = mid_game_candidates();
