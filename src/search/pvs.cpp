@@ -23,9 +23,9 @@ namespace {
 bool completes_five(const MoveList& list, int side) {
   for (const Point& m : list) {
     const LineCode* code = line_code[side][m.x][m.y];
-    if (shape_tables.five[code[0]] | shape_tables.five[code[1]] | shape_tables.five[code[2]] |
-        shape_tables.five[code[3]])
-      return true;
+    const std::uint8_t flags = shape_tables.flags[code[0]] | shape_tables.flags[code[1]] |
+                               shape_tables.flags[code[2]] | shape_tables.flags[code[3]];
+    if (flags & kShapeFive) return true;
   }
   return false;
 }
