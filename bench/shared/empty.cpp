@@ -1,1 +1,0 @@
-// Keeps the shared benchmark library non-empty before any fixture lands.
