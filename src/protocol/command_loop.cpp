@@ -167,35 +167,37 @@ void handle_restart(const char*) {
   send_line("OK");
 }
 
-void handle_turn(const char* params) {
+// The pair of TURN, PLAY and TAKEBACK, after ensure_board; a pair that does not parse or
+// is no cell of the board is answered "ERROR bad coordinates".
+bool take_pair(const char* params, int& x, int& y) {
   ensure_board();
+  if (scan_pair(params, x, y) && is_valid_pair(x, y)) return true;
+  send_line("ERROR bad coordinates");
+  return false;
+}
+
+// A stone of `who` on an empty cell; a taken cell keeps its stone and is reported.
+void put_stone(int x, int y, int who, const char* taken_format) {
+  if (cell(x, y) == 0) {
+    cell(x, y) = who;
+  } else {
+    send_line(taken_format, x, y);
+  }
+}
+
+void handle_turn(const char* params) {
   int x = 0;
   int y = 0;
-  if (!scan_pair(params, x, y) || !is_valid_pair(x, y)) {
-    send_line("ERROR bad coordinates");
-    return;
-  }
-  if (cell(x, y) == 0) {
-    cell(x, y) = kOpponentSide;
-  } else {
-    send_line("ERROR opponents's move [%d,%d]", x, y);
-  }
+  if (!take_pair(params, x, y)) return;
+  put_stone(x, y, kOpponentSide, "ERROR opponents's move [%d,%d]");
   wake_worker();
 }
 
 void handle_play(const char* params) {
-  ensure_board();
   int x = 0;
   int y = 0;
-  if (!scan_pair(params, x, y) || !is_valid_pair(x, y)) {
-    send_line("ERROR bad coordinates");
-    return;
-  }
-  if (cell(x, y) == 0) {
-    cell(x, y) = kEngineSide;
-  } else {
-    send_line("ERROR my move [%d,%d]", x, y);
-  }
+  if (!take_pair(params, x, y)) return;
+  put_stone(x, y, kEngineSide, "ERROR my move [%d,%d]");
   send_line("%d,%d", x, y);
 }
 
@@ -213,7 +215,7 @@ void handle_end(const char*) {
 
 void handle_board(const char*) {
   ensure_board();
-  static constexpr const char* kOccupied[] = {
+  static constexpr const char* kTaken[] = {
       nullptr, "ERROR my move [%d,%d]", "ERROR opponents's move [%d,%d]",
       "ERROR winning move [%d,%d]"};
   for (;;) {
@@ -226,11 +228,7 @@ void handle_board(const char*) {
         !scan.number(who) || !is_valid_pair(x, y) || who < 1 || who > 3) {
       break;
     }
-    if (cell(x, y) == 0) {
-      cell(x, y) = who;
-    } else {
-      send_line(kOccupied[who], x, y);
-    }
+    put_stone(x, y, who, kTaken[who]);
   }
   // The line that ended the list is not a command, whatever it says.
   if (!equals_ignoring_case(protocol.command_line, "done")) {
@@ -240,10 +238,10 @@ void handle_board(const char*) {
 }
 
 void handle_takeback(const char* params) {
-  ensure_board();
   int x = 0;
   int y = 0;
-  if (!scan_pair(params, x, y) || !is_valid_pair(x, y) || cell(x, y) == 0) {
+  if (!take_pair(params, x, y)) return;
+  if (cell(x, y) == 0) {
     send_line("ERROR bad coordinates");
     return;
   }
