@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/rules.h"
 #include "common/types.h"
 
 namespace {
@@ -216,22 +217,6 @@ bool move_latency(const std::string& path, const orin::Board& position, double* 
   return worst <= kMoveLimitMs;
 }
 
-bool five_through(const orin::Board& board, orin::Point p, int side) {
-  static constexpr orin::Point kLines[4] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}};
-  for (const orin::Point d : kLines) {
-    int run = 1;
-    for (int sign : {1, -1}) {
-      for (int k = 1; board.contains(p.x + sign * k * d.x, p.y + sign * k * d.y) &&
-                      board.cell[p.x + sign * k * d.x][p.y + sign * k * d.y] == side;
-           ++k) {
-        ++run;
-      }
-    }
-    if (run >= 5) return true;
-  }
-  return false;
-}
-
 // Two engines play a 20x20 game to the end with the turn limit of the latency test.
 bool whole_game(const std::string& path, double* peak_mib) {
   Engine first(path);
@@ -259,7 +244,7 @@ bool whole_game(const std::string& path, double* peak_mib) {
     slowest = std::max(slowest, ms_since(asked));
     board.cell[move->x][move->y] = moves % 2 + 1;
     last = *move;
-    over = five_through(board, last, moves % 2 + 1) || moves + 1 == 400;
+    over = orin::makes_five(board, last, moves % 2 + 1) || moves + 1 == 400;
   }
   const double first_mib = first.end();
   const double second_mib = second.end();

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "common/rules.h"
+
 namespace orin::test {
 
 namespace {
@@ -127,20 +129,7 @@ std::optional<MoveReport> read_report(EngineProcess& engine, int timeout_ms,
   }
 }
 
-bool GameBoard::makes_five(Point p, int side) const {
-  for (const Point d : kDirections) {
-    int run = 1;
-    for (int sign : {1, -1}) {
-      for (int k = 1; board.contains(p.x + sign * k * d.x, p.y + sign * k * d.y) &&
-                      board.cell[p.x + sign * k * d.x][p.y + sign * k * d.y] == side;
-           ++k) {
-        ++run;
-      }
-    }
-    if (run >= 5) return true;
-  }
-  return false;
-}
+bool GameBoard::makes_five(Point p, int side) const { return orin::makes_five(board, p, side); }
 
 bool GameBoard::full() const {
   for (int x = 0; x < board.size; ++x) {

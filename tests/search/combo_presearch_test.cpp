@@ -54,22 +54,7 @@ constexpr const char* kOneSafeBlock = R"(
   . . . . X . X . . . . .
 )";
 
-// Two open threes of the opponent: whichever the engine blocks, the other becomes an
-// open four.
-constexpr const char* kOpponentDoubleThree = R"(
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . O O O . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . O .
-  . . . . . . . . . . O .
-  . . . . . . . . . . O .
-)";
+using test::kOpponentDoubleThree;
 
 class ComboPresearch : public test::SearchTest {
  protected:

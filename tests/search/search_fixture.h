@@ -21,6 +21,24 @@
 
 namespace orin::test {
 
+// Two open threes of the opponent: whichever the engine blocks, the other becomes an
+// open four.
+constexpr const char* kOpponentDoubleThree = R"(
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . O O O . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . O .
+  . . . . . . . . . . O .
+  . . . . . . . . . . O .
+)";
+
+
 // Time stands still unless a test moves it: set `now`, make every reading advance by
 // `step`, or schedule a leap of `leap_ms` after `reads_before_leap` more readings.
 struct DrivenClock {

@@ -99,20 +99,7 @@ constexpr const char* kOwnOpenThree = R"(
   . . . . . . . . O .
 )";
 
-constexpr const char* kOpponentDoubleThree = R"(
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . O O O . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . O .
-  . . . . . . . . . . O .
-  . . . . . . . . . . O .
-)";
+using test::kOpponentDoubleThree;
 
 TEST_F(RunTurn, WithoutCandidatesTheAnswerIsTheCentre) {
   struct Case {
