@@ -8,14 +8,17 @@ namespace {
 
 ClockSource test_source = nullptr;
 
-std::int64_t wall_clock_ms() {
+// Budgets are differences of two readings, so the clock need not tell the time of day;
+// it must not step. A wall clock set back by the system during a turn would let the search
+// run past the manager's limit, and one set forward would cut it to nothing.
+std::int64_t steady_clock_ms() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
 
-std::int64_t now_ms() { return test_source ? test_source() : wall_clock_ms(); }
+std::int64_t now_ms() { return test_source ? test_source() : steady_clock_ms(); }
 
 void set_clock_source_for_test(ClockSource source) { test_source = source; }
 
