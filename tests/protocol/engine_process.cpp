@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,24 +54,25 @@ EngineProcess::EngineProcess(const char* path, bool stdin_terminal) {
   if (engine != nullptr && *engine != '\0') path = engine;
   const char* wrapper = std::getenv("ORIN_ENGINE_WRAPPER");
   if (wrapper != nullptr && *wrapper == '\0') wrapper = nullptr;
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    if (terminal >= 0) {
-      const int console = ::open(::ptsname(terminal), O_RDWR);
-      ::dup2(console, STDIN_FILENO);
-    } else {
-      ::dup2(to_engine[0], STDIN_FILENO);
-    }
-    ::dup2(from_engine[1], STDOUT_FILENO);
-    if (wrapper != nullptr) {
-      ::execl(wrapper, wrapper, path, static_cast<char*>(nullptr));
-    } else {
-      ::execl(path, path, static_cast<char*>(nullptr));
-    }
-    std::perror("exec pbrain-orin");
-    ::_exit(127);
+  // posix_spawn rather than fork: the child runs nothing of ours before exec, so a
+  // sanitizer runtime's locks held by another thread at that instant cannot hang it.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (terminal >= 0) {
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, ::ptsname(terminal), O_RDWR, 0);
+  } else {
+    ::posix_spawn_file_actions_adddup2(&actions, to_engine[0], STDIN_FILENO);
   }
+  ::posix_spawn_file_actions_adddup2(&actions, from_engine[1], STDOUT_FILENO);
+  std::vector<char*> argv;
+  if (wrapper != nullptr) argv.push_back(const_cast<char*>(wrapper));
+  argv.push_back(const_cast<char*>(path));
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start the engine");
+  pid_ = child;
   ::close(to_engine[0]);
   ::close(from_engine[1]);
   if (terminal >= 0) {
