@@ -17,7 +17,7 @@ namespace {
 
 // Keeps a cell from entering an attacker's candidate list twice when the cells around
 // its own previous move are merged in.
-MarkBoard merge_marks;
+MarkBoard merge_marks = {};
 
 // The threat lists of the nodes on the current path, one per depth: a node's lists are
 // about 16 KiB, too much for every frame of a recursion 35 plies deep. Depth falls by one
@@ -51,7 +51,8 @@ void take_back(Point m, int side, int attacker) {
   }
   MoveList candidates = gather_local_candidates(last_move.x, last_move.y);
   if (to_move == attacker) {
-    merge_marks.clear(position.board_size);
+    // The marks start and end all clear: only the cells marked here are unmarked again,
+    // instead of clearing the whole board at every attacker node.
     for (const Point p : candidates) merge_marks.set(p.x, p.y);
     const MoveList around_prev = gather_local_candidates(prev_move.x, prev_move.y);
     for (const Point p : around_prev) {
@@ -59,6 +60,8 @@ void take_back(Point m, int side, int attacker) {
       merge_marks.set(p.x, p.y);
       candidates.push_back(p);
     }
+    for (const Point p : candidates) merge_marks.flag[p.x][p.y] = 0;
+    merge_marks.count = 0;
   }
   return classify_threats(to_move, candidates);
 }
