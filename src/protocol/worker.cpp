@@ -10,6 +10,19 @@ namespace orin {
 Event start_event(Event::Reset::kAuto, false);
 Event idle_event(Event::Reset::kManual, true);
 
+namespace {
+
+// The time settings as they stood when the turn was asked for. Written by the main thread
+// only while the thinking thread is idle, and read by it after start_event, which orders
+// the two.
+struct TurnSettings {
+  int timeout_turn;
+  int time_left;
+};
+TurnSettings turn_settings = {};
+
+}  // namespace
+
 TurnBudgets turn_budgets(int timeout_turn, int time_left) {
   TurnBudgets budgets;
   budgets.time_limit = std::min(timeout_turn, time_left / 10);
@@ -28,8 +41,7 @@ void start_worker() {
 void worker_loop() {
   for (;;) {
     start_event.wait();
-    // The settings are read once here, so an INFO during the turn applies from the next.
-    const TurnBudgets budgets = turn_budgets(protocol.timeout_turn, protocol.time_left);
+    const TurnBudgets budgets = turn_budgets(turn_settings.timeout_turn, turn_settings.time_left);
     send_line("MESSAGE time limit %d", budgets.time_limit);
     set_turn_budgets(budgets.search_time, budgets.combo_time);
     report_move(run_turn(kEngineSide, protocol.manager_board));
@@ -39,6 +51,9 @@ void worker_loop() {
 
 void wake_worker() {
   idle_event.reset();
+  // Taken here rather than when the thread gets to run: an INFO read right behind the
+  // TURN would otherwise land in this turn or the next depending on thread scheduling.
+  turn_settings = {protocol.timeout_turn, protocol.time_left};
   start_event.set();
 }
 

@@ -24,7 +24,9 @@ TurnBudgets turn_budgets(int timeout_turn, int time_left);
 void start_worker();
 [[noreturn]] void worker_loop();
 
-// Marks the thread busy, then wakes it, so a wait_idle after it waits for this turn's move.
+// Marks the thread busy, takes the time settings in force for the turn, then wakes the
+// thread, so a wait_idle after it waits for this turn's move and an INFO after it counts
+// from the next turn.
 void wake_worker();
 void wait_idle();
 

@@ -63,6 +63,30 @@ TEST(Thinking, AboutInfoAndUnknownAreAnsweredMeanwhile) {
                                             "MESSAGE time limit 200", "<move>"}));
 }
 
+// The INFO lines arrive in the same write as the BEGIN, so the main thread reads the one
+// behind it while the thinking thread is still waking: the turn must keep the limit that
+// stood when it was asked for, every time.
+TEST(Thinking, InfoRightBehindTheTurnCountsFromTheNextTurn) {
+  constexpr int kTurns = 50;
+  std::string bytes = "START 15\n";
+  std::vector<std::string> expected = {"OK"};
+  for (int i = 0; i < kTurns; ++i) {
+    const int asked = i % 2 == 0 ? 30 : 40;
+    bytes += "RESTART\nINFO timeout_turn " + std::to_string(asked) +
+             "\nBEGIN\nINFO timeout_turn 999999\nINFO time_left 1000000000\n";
+    expected.insert(expected.end(),
+                    {"OK", "MESSAGE time limit " + std::to_string(asked), "<move>"});
+  }
+  EngineProcess engine;
+  engine.send_raw(bytes + "END\n");
+  engine.close_input();
+  bool complete = false;
+  const std::vector<std::string> lines = engine.read_all(30000, &complete);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(engine.wait_exit(5000), 0);
+  EXPECT_EQ(scrub_reports(lines), expected);
+}
+
 TEST(Thinking, TurnSentMeanwhileIsHandledAfterTheMove) {
   EngineProcess engine;
   // 7,10 is where the engine usually plays in this position; the TURN then finds the
