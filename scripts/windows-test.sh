@@ -58,8 +58,10 @@ done
 
 # A prefix of our own, unless one is given: the user's is left alone, the first start
 # builds it once, and its server is stopped at the end.
+own_prefix=false
 if [[ -z ${WINEPREFIX:-} ]]; then
   export WINEPREFIX=$win64/wine
+  own_prefix=true
   trap '"$wineserver" -k 2>/dev/null' EXIT
 fi
 export WINEDEBUG=-all
@@ -68,6 +70,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 step "platform layer under wine (the first start makes the wine prefix)"
 timeout 120 "$wine" "$win64/platform_check.exe" </dev/null
 result $? "platform checks"
+# A wine server left alone exits a few seconds after its last program; a program started
+# in that moment meets a closing server and dies before its first line. Once the first
+# start has made our prefix, its server is let go and a new one kept up until the trap
+# above stops it.
+if $own_prefix; then
+  timeout 60 "$wineserver" -w
+  "$wineserver" -p
+fi
 timeout 60 "$wine" "$win64/platform_check.exe" newline </dev/null |
   cmp - <(printf 'line\n\241\357\n')
 result $? "standard output rewrote bytes"
