@@ -206,11 +206,22 @@ void exchange_sort(Point* move, std::uint8_t* key, int n) {
   }
 }
 
+int first_of_largest(const std::uint8_t* keys, int count) {
+  int first = 0;
+  for (int i = 1; i < count; ++i)
+    if (keys[i] > keys[first]) first = i;
+  return first;
+}
+
 void order_moves(MoveList& list, int side) {
+  std::uint8_t* key = key_storage(list.count);
+  if (!order_moves_unsorted(list, side, key)) exchange_sort(list.data(), key, list.count);
+}
+
+bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key) {
   const std::uint8_t* flags = shape_tables.flags;
   Point* move = list.data();
   const int n = list.count;
-  std::uint8_t* key = key_storage(n);
   int first_block = -1;
   bool must_answer = false;
 
@@ -228,7 +239,10 @@ void order_moves(MoveList& list, int side) {
     key[i] = static_cast<std::uint8_t>(kKeyOfFlags[f0] + kKeyOfFlags[f1] + kKeyOfFlags[f2] +
                                        kKeyOfFlags[f3]);
     if (any & (kShapeFive | kShapeBlockFive | kShapeThreeDefence)) [[unlikely]] {
-      if (any & kShapeFive) return keep_only(list, move[i]);
+      if (any & kShapeFive) {
+        keep_only(list, move[i]);
+        return true;
+      }
       if ((any & kShapeBlockFive) && first_block < 0) first_block = i;
       if ((any & kShapeThreeDefence) && !must_answer && first_block < 0) {
         const int f[4] = {f0, f1, f2, f3};
@@ -238,9 +252,15 @@ void order_moves(MoveList& list, int side) {
     }
   }
 
-  if (first_block >= 0) return keep_only(list, move[first_block]);
-  if (must_answer) return keep_fours_and_answers(list, side);
-  exchange_sort(move, key, n);
+  if (first_block >= 0) {
+    keep_only(list, move[first_block]);
+    return true;
+  }
+  if (must_answer) {
+    keep_fours_and_answers(list, side);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace orin

@@ -13,6 +13,14 @@ namespace orin {
 
 void order_moves(MoveList& list, int side);
 
+// order_moves short of its final sort, for a caller that may want only the first move.
+// True when a stage has cut the list, which is then in its final order. False when no
+// stage applied: the list is left as it came, `keys` (room for list.count) holds each
+// move's sort key, and exchange_sort(list.data(), keys, list.count) finishes the order
+// exactly as order_moves would; first_of_largest names the move that sort puts first.
+bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys);
+int first_of_largest(const std::uint8_t* keys, int count);
+
 // The exchange sort order_moves ends with, descending by key: for each i in turn, every j
 // after i whose key beats the one at i swaps with it. Keys are below kMaxSortKey.
 constexpr int kMaxSortKey = 124;

@@ -1,6 +1,9 @@
 #include "search/pvs.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/random.h"
@@ -34,6 +37,27 @@ bool completes_five(const MoveList& list, int side) {
 void bring_to_front(MoveList& list, Point move) {
   Point* const found = std::find(list.begin(), list.end(), move);
   if (found != list.end()) std::rotate(list.begin(), found, found + 1);
+}
+
+// An unsorted list's first move, put in front ahead of the sort: the remembered move if
+// the list holds it, else the one the sort would put first. It is swapped there from the
+// index returned, so that finish_order can give the sort the list as it came.
+int front_first_move(MoveList& list, const std::uint8_t* keys, std::optional<Point> remembered) {
+  const Point* found =
+      remembered ? std::find(list.begin(), list.end(), *remembered) : list.end();
+  const int first_at = found != list.end() ? static_cast<int>(found - list.begin())
+                                           : first_of_largest(keys, list.count);
+  std::swap(list[0], list[first_at]);
+  return first_at;
+}
+
+// The order the node would have had sorted from the start: the move already tried stays
+// in front and the others follow in sorted order.
+void finish_order(MoveList& list, std::uint8_t* keys, int first_at) {
+  const Point tried = list[0];
+  std::swap(list[0], list[first_at]);
+  exchange_sort(list.data(), keys, list.count);
+  bring_to_front(list, tried);
 }
 
 // Steps 1 to 3, which every call runs: false when the call must return 0 at once.
@@ -80,10 +104,17 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   // 6. A five to make wins outright.
   if (completes_five(list, side)) return kWin;
 
-  // 7, 8. Order, then try the previous iteration's choice first.
-  order_moves(list, side);
-  if (const std::optional<Point> remembered = best_move_memory.lookup(key))
+  // 7, 8. Order, then try the previous iteration's choice first. Half the nodes cut on
+  // their first move, so the sort waits until a second move is wanted.
+  std::uint8_t keys[kMaxCells];
+  const std::optional<Point> remembered = best_move_memory.lookup(key);
+  const bool sort_pending = !order_moves_unsorted(list, side, keys);
+  int first_at = 0;
+  if (sort_pending) {
+    first_at = front_first_move(list, keys, remembered);
+  } else if (remembered) {
     bring_to_front(list, *remembered);
+  }
 
   // 9. Every value is at least -kWin, so the first move always enters the ties.
   const bool at_root = depth == state.iteration_depth;
@@ -97,6 +128,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   // 10. Moves in order: full window for the first, a null window then a re-search for the
   // rest.
   for (int i = 0; i < list.count; ++i) {
+    if (i == 1 && sort_pending) finish_order(list, keys, first_at);
     const Point move = list[i];
     apply_window_change(move.x, move.y, side, 0, root_side);
     if (full_make) set_cell(move.x, move.y, side);

@@ -107,6 +107,9 @@ TEST(ExchangeSort, MatchesThePairwiseSortOnRandomKeys) {
       keys[i] = expected_keys[i] = values[rng() % distinct];
     }
     reference_exchange_sort(expected_moves.data(), expected_keys.data(), n);
+    if (n > 0) {
+      ASSERT_EQ(moves[first_of_largest(keys.data(), n)], expected_moves[0]) << "round " << round;
+    }
     exchange_sort(moves.data(), keys.data(), n);
     ASSERT_EQ(moves, expected_moves) << "round " << round;
     ASSERT_EQ(keys, expected_keys) << "round " << round;
@@ -141,6 +144,21 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
     for (int i = 0; i < n; ++i) list.push_back(empty[rng() % empty.size()]);
     MoveList expected = list;
     const Stage stage = reference_order_moves(expected, side);
+    // The deferred form: a cut list is final, an uncut one waits unchanged for its sort,
+    // and the move named first is the one the sort puts first.
+    MoveList deferred = list;
+    std::vector<std::uint8_t> keys(static_cast<std::size_t>(list.count));
+    const bool cut = order_moves_unsorted(deferred, side, keys.data());
+    ASSERT_EQ(cut, stage != Stage::kSorted) << "round " << round;
+    if (!cut) {
+      ASSERT_EQ(points_of(deferred), points_of(list)) << "round " << round;
+      if (list.count > 0) {
+        ASSERT_EQ(deferred[first_of_largest(keys.data(), list.count)], expected[0])
+            << "round " << round;
+      }
+      exchange_sort(deferred.data(), keys.data(), deferred.count);
+    }
+    ASSERT_EQ(points_of(deferred), points_of(expected)) << "round " << round;
     order_moves(list, side);
     ASSERT_EQ(points_of(list), points_of(expected)) << "round " << round;
     ++stages[static_cast<int>(stage)];
