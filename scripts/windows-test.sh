@@ -24,16 +24,11 @@ step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
 
 step "build the Windows executables and the Linux build"
 cmake --preset windows-x64 -B "$win64" >/dev/null
-cmake --build "$win64" --target pbrain-orin -j "$jobs"
+cmake --build "$win64" --target pbrain-orin platform_check -j "$jobs"
 cmake --preset windows-x86 -B "$win32" >/dev/null
 cmake --build "$win32" --target pbrain-orin -j "$jobs"
 cmake --preset release -B "$linux" >/dev/null
-cmake --build "$linux" --target pbrain-orin protocol_test -j "$jobs"
-x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Werror -static -Isrc \
-  tests/windows/platform_check.cpp src/protocol/event.cpp -o "$win64/platform_check.exe"
-g++ -std=c++20 -O2 -Wall -Wextra -Werror -Isrc -Itests -DORIN_EXE='""' \
-  tests/windows/referee.cpp tests/protocol/engine_process.cpp \
-  tests/protocol/protocol_support.cpp -lgtest -pthread -o "$linux/referee"
+cmake --build "$linux" --target pbrain-orin protocol_test referee -j "$jobs"
 
 # From here on a failed check is counted and the next one still runs.
 set +e
@@ -98,7 +93,7 @@ step "one game: the Windows build against the Linux build"
 runner=$win64/pbrain-orin-wine
 printf '#!/bin/sh\nexec "%s" "%s"\n' "$wine" "$win64/pbrain-orin.exe" >"$runner"
 chmod +x "$runner"
-"$linux/referee" "$runner" "$linux/pbrain-orin" 20
+"$linux/tests/referee" "$runner" "$linux/pbrain-orin" 20
 result $? "refereed game"
 
 step "done"
