@@ -43,8 +43,7 @@ void bring_to_front(MoveList& list, Point move) {
 // the list holds it, else the one the sort would put first. It is swapped there from the
 // index returned, so that finish_order can give the sort the list as it came.
 int front_first_move(MoveList& list, const std::uint8_t* keys, std::optional<Point> remembered) {
-  const Point* found =
-      remembered ? std::find(list.begin(), list.end(), *remembered) : list.end();
+  const Point* found = remembered ? std::find(list.begin(), list.end(), *remembered) : list.end();
   const int first_at = found != list.end() ? static_cast<int>(found - list.begin())
                                            : first_of_largest(keys, list.count);
   std::swap(list[0], list[first_at]);
