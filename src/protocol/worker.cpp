@@ -12,14 +12,10 @@ Event idle_event(Event::Reset::kManual, true);
 
 namespace {
 
-// The time settings as they stood when the turn was asked for. Written by the main thread
-// only while the thinking thread is idle, and read by it after start_event, which orders
-// the two.
-struct TurnSettings {
-  int timeout_turn;
-  int time_left;
-};
-TurnSettings turn_settings = {};
+// The budgets of the turn asked for, from the settings as they stood then. Written by the
+// main thread only while the thinking thread is idle, and read by it after start_event,
+// which orders the two.
+TurnBudgets next_turn = {};
 
 }  // namespace
 
@@ -41,7 +37,7 @@ void start_worker() {
 void worker_loop() {
   for (;;) {
     start_event.wait();
-    const TurnBudgets budgets = turn_budgets(turn_settings.timeout_turn, turn_settings.time_left);
+    const TurnBudgets budgets = next_turn;
     send_line("MESSAGE time limit %d", budgets.time_limit);
     set_turn_budgets(budgets.search_time, budgets.combo_time);
     report_move(run_turn(kEngineSide, protocol.manager_board));
@@ -53,7 +49,7 @@ void wake_worker() {
   idle_event.reset();
   // Taken here rather than when the thread gets to run: an INFO read right behind the
   // TURN would otherwise land in this turn or the next depending on thread scheduling.
-  turn_settings = {protocol.timeout_turn, protocol.time_left};
+  next_turn = turn_budgets(protocol.timeout_turn, protocol.time_left);
   start_event.set();
 }
 

@@ -37,23 +37,7 @@ constexpr const char* kOwnDoubleThree = R"(
   . . . . . . . . . O . .
 )";
 
-// The opponent's open three on row 7 and a pair below (7, 5): blocking at (7, 4) or (7, 10)
-// leaves an open four, blocking at (7, 9) leaves a four that makes an open three on
-// column 5. Only (7, 5) holds.
-constexpr const char* kOneSafeBlock = R"(
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . . . . . . .
-  . . . . . . X . X . . .
-  . . . . . . X . X . . .
-  . . . . . . O O O . . .
-  . . . . . O X . X . . .
-  . . . . . O . . . . . .
-  . . . . X . X . . . . .
-)";
-
+using test::kOneSafeBlock;
 using test::kOpponentDoubleThree;
 
 class ComboPresearch : public test::SearchTest {

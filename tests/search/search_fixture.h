@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/board_text.h"
 #include "common/clock.h"
@@ -18,8 +19,36 @@
 #include "search/combo_presearch.h"
 #include "search/pvs.h"
 #include "search/turn.h"
+#include "shared/bench_suite.h"
 
 namespace orin::test {
+
+// The board of the benchmark suite's position `name`: the search tests build the suite in
+// for its signature, so they draw its positions from there rather than again.
+inline const char* bench_board(std::string_view name) {
+  for (const bench::BenchPosition& position : bench::bench_positions())
+    if (position.name == name) return position.board;
+  ADD_FAILURE() << "no benchmark position " << name;
+  return "";
+}
+
+// The opponent's open three on row 7 and a pair below (7, 5): blocking at (7, 4) or (7, 10)
+// leaves an open four, blocking at (7, 9) leaves a four that makes an open three on
+// column 5. Only (7, 5) holds.
+constexpr const char* kOneSafeBlock = R"(
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . . . . . . .
+  . . . . . . X . X . . .
+  . . . . . . X . X . . .
+  . . . . . . O O O . . .
+  . . . . . O X . X . . .
+  . . . . . O . . . . . .
+  . . . . X . X . . . . .
+)";
+
 
 // Two open threes of the opponent: whichever the engine blocks, the other becomes an
 // open four.

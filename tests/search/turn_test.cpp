@@ -71,23 +71,8 @@ constexpr const char* kThreeEmptyCells = R"(
   X X O O .
 )";
 
-constexpr const char* kMiddleGame = R"(
-  . . . . . . . . . . . . . . .
-  . . . . . . . . . . . . . . .
-  . . . . . . . . . . . . . . .
-  . . . . . . . . . . . . . . .
-  . . . . . . . . . . O . . . .
-  . . . . . . . . . . . . . . .
-  . . . . . . . X O O . X . . .
-  . . . . . . . O X X O . . . .
-  . . . . . . X . O O X . . . .
-  . . . . . . O . O X . . . . .
-  . . . . . . . X O O . . . . .
-  . . . . . . . X X . . . . . .
-  . . . . . . . . . . . . . . .
-  . . . . . . . . . . . . . . .
-  . . . . . . . . . . . . . . .
-)";
+// A quiet 15x15 middle game, drawn once in the benchmark suite.
+const char* middle_game() { return test::bench_board("middle_a_15"); }
 
 constexpr const char* kOwnOpenThree = R"(
   . . . . . . . . . .
@@ -156,20 +141,7 @@ TEST_F(RunTurn, APresearchWinByFoursNeedsNoMainSearch) {
 
 // Of four blocks of an open three only (7, 5) holds (see the pre-search's tests).
 TEST_F(RunTurn, ALoneSafeMoveIsAnsweredWithoutSearching) {
-  const SearchResult result = play(R"(
-    . . . . . . . . . . . .
-    . . . . . . . . . . . .
-    . . . . . . . . . . . .
-    . . . . . . . . . . . .
-    . . . . . . . . . . . .
-    . . . . . . X . X . . .
-    . . . . . . X . X . . .
-    . . . . . . O O O . . .
-    . . . . . O X . X . . .
-    . . . . . O . . . . . .
-    . . . . X . X . . . . .
-  )",
-                                   15);
+  const SearchResult result = play(test::kOneSafeBlock, 15);
   EXPECT_EQ((Point{result.x, result.y}), (Point{7, 5}));
   EXPECT_EQ(result.value, 0);
   EXPECT_EQ(result.level, 0);
@@ -202,7 +174,7 @@ TEST_F(RunTurn, AnIterationCutByTheBudgetIsDiscarded) {
   on_iteration = [](const IterationReport& report) {
     if (report.depth == 4) DrivenClock::leap_after(200, 5000);  // well inside depth 6
   };
-  const SearchResult result = play(kMiddleGame, 15);
+  const SearchResult result = play(middle_game(), 15);
   ASSERT_EQ(depths_completed(), (std::vector<int>{2, 4}));
   EXPECT_EQ(result.level, 4);
   EXPECT_EQ(result.nodes, iterations.back().nodes);
@@ -211,11 +183,11 @@ TEST_F(RunTurn, AnIterationCutByTheBudgetIsDiscarded) {
 }
 
 TEST_F(RunTurn, WhenTheFirstIterationIsCutTheFirstOrderedCandidateIsPlayed) {
-  const MoveList order = ordered_candidates(kMiddleGame, 15);
+  const MoveList order = ordered_candidates(middle_game(), 15);
   set_turn_budgets(0, test::kUnboundedBudget);
   set_max_combo_level_for_test(5);
   DrivenClock::step = 1;  // the root's own reading already exceeds a budget of 0
-  const SearchResult result = play(kMiddleGame, 15);
+  const SearchResult result = play(middle_game(), 15);
   EXPECT_TRUE(iterations.empty());
   EXPECT_EQ((Point{result.x, result.y}), order[0]);
   EXPECT_EQ(result.level, 0);
@@ -260,8 +232,8 @@ TEST_F(RunTurn, WhenThePresearchFindsEveryMoveLosingTheMainSearchStillChooses) {
 TEST_F(RunTurn, TheSameTurnGivesTheSameMoveValueAndNodes) {
   set_max_depth_for_test(6);
   set_max_combo_level_for_test(7);
-  const SearchResult first = play(kMiddleGame, 15);
-  const SearchResult second = play(kMiddleGame, 15);
+  const SearchResult first = play(middle_game(), 15);
+  const SearchResult second = play(middle_game(), 15);
   EXPECT_EQ(first.level, 6);
   EXPECT_GT(first.nodes, 0);
   EXPECT_EQ((Point{first.x, first.y}), (Point{second.x, second.y}));
