@@ -1,6 +1,7 @@
 // A from-scratch audit of the incremental position state: hash, every line code, every
-// window count and the window total (for `perspective`). Used by debug assertions and by
-// the stress tests; slow by design.
+// window count and the window total (for `perspective`). Slow by design, so the engine
+// never calls it: the tests do, in the seeded place-and-lift stress test and after every
+// search they run, to check that the search put the position back exactly.
 #pragma once
 
 namespace orin {

@@ -2,8 +2,9 @@
 // line at a time, each answered at once or handed to the thinking thread (worker.h).
 // Owns the manager's board and the time settings. The board changes here only after
 // wait_idle, so the two threads never touch it together; the time settings may change at
-// any moment and the thinking thread reads them once per turn. Invariant: no cell outside
-// the board held is ever read or written, whatever size the manager announced.
+// any moment, and a turn's budgets are fixed from them when the turn is asked for
+// (wake_worker), so an INFO read after that counts from the next turn. Invariant: no cell
+// outside the board held is ever read or written, whatever size the manager announced.
 #pragma once
 
 #include <atomic>

@@ -40,7 +40,7 @@ ComboResult combo_after(int side, Point move, int level, std::int64_t turn_start
 void set_max_combo_level_for_test(int level) { max_combo_level = level; }
 
 PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result) {
-  // 1. One deadline for every search of the turn; the loseset starts empty.
+  // One deadline for every search of the turn; the loseset starts empty.
   const std::int64_t turn_start = now_ms();
   bool own_stable = false;
   bool lose_stable = false;
@@ -49,10 +49,14 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
   MoveList three_wins;
   loseset.clear(position.board_size);
 
-  // 2. Deepen both parts until each stops growing, or the budget runs out.
+  // Deepen both parts two levels at a time. A part stops for the rest of the turn once its
+  // leaves figure is the same at two levels in a row: its threat tree has stopped growing
+  // with depth, so deeper levels are taken to find nothing new. As both figures start at
+  // 0, a part whose first search reaches no leaf runs at level 3 only. A time-out ends the
+  // whole pre-search, and the combo figure keeps the last level that finished.
   bool timed_out = false;
   for (int level = 3; level <= max_combo_level && !timed_out; level += 2) {
-    // 2.1 Own part: a win by fours is played at once, one that needs threes is noted.
+    // Own part: a win by fours is played at once, one that needs threes is noted.
     if (!own_stable) {
       const ComboResult r = find_combo(side, level, turn_start, combo_time);
       if (r.found) {
@@ -65,7 +69,7 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
       result.combo = level;
     }
 
-    // 2.2 Loseset part: every candidate not yet known to lose is tried once more, deeper.
+    // Loseset part: every candidate not yet known to lose is tried once more, deeper.
     if (!lose_stable) {
       int sum = 0;
       for (const Point& move : candidates) {
@@ -84,13 +88,12 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
       result.combo = level;
     }
 
-    // 2.3
     if (verbose)
       trace("combo level %d finish %lld ms\n", level,
             static_cast<long long>(now_ms() - turn_start));
   }
 
-  // 3. What the pre-search found.
+  // What the pre-search found.
   if (verbose) {
     trace("three wins ");
     for (const Point& move : three_wins) trace("%d,%d ", move.x, move.y);
@@ -101,17 +104,17 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
           static_cast<int>(combo_cache.hit));
   }
 
-  // 4. A win with threes stands unless the opponent wins by force after it.
+  // A win with threes stands unless the opponent wins by force after it.
   for (const Point& move : three_wins)
     if (!loseset.test(move.x, move.y)) return answer(result, move, kWin);
 
-  // 5. A lone move outside the loseset needs no search.
+  // A lone move outside the loseset needs no search.
   if (loseset.count == candidates.count - 1) {
     for (const Point& move : candidates)
       if (!loseset.test(move.x, move.y)) return answer(result, move, 0);
   }
 
-  // 6. When every move loses, the main search gets them all back to choose the longest
+  // When every move loses, the main search gets them all back to choose the longest
   // resistance.
   PresearchOutcome outcome;
   if (loseset.count == candidates.count) {

@@ -59,21 +59,23 @@ void finish_order(MoveList& list, std::uint8_t* keys, int first_at) {
   bring_to_front(list, tried);
 }
 
-// Steps 1 to 3, which every call runs: false when the call must return 0 at once.
+// The checks every call runs first, leaves included: false when the call must return 0
+// at once.
 inline bool enter_node(SearchState& state) {
-  // 1. Time check: the budget is spent only when strictly exceeded.
-  if (now_ms() - state.search_start > state.search_time) {
+  // Time check: the budget is spent only when strictly exceeded.
+  if (node_clock_ms() - state.search_start > state.search_time) {
     state.stop_search = true;
     return false;
   }
-  // 2. An exhausted budget unwinds every open node with 0.
+  // An exhausted budget unwinds every open node with 0.
   if (state.stop_search) return false;
-  // 3. (The key is taken by the interior nodes, the only ones that use it.)
+  // Count the node. (The position key is taken by the interior nodes, the only ones that
+  // use it.)
   ++state.node_count;
   return true;
 }
 
-// 4. Leaf: score by the window total. It reads nothing else of the position, which lets a
+// Leaf: score by the window total. It reads nothing else of the position, which lets a
 // node whose children are leaves skip their board updates.
 inline int leaf_value(int side, int root_side) {
   if (!enter_node(search_state)) return 0;
@@ -87,7 +89,7 @@ inline int child_value(int depth, int side, int root_side, int alpha, int beta) 
                     : interior_value(depth, side, root_side, alpha, beta);
 }
 
-// Steps 1 to 11 for depth >= 1. Kept apart from the leaves so that they do not pay for
+// A node at depth >= 1. Kept apart from the leaves so that they do not pay for
 // this frame's two move lists.
 int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   SearchState& state = search_state;
@@ -95,15 +97,15 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   const Key key = position.hash;
   best_move_memory.prefetch(key);
 
-  // 5. Candidates. None at all means no empty cell is left next to a stone, so the board
+  // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
   MoveList list = gather_candidates();
   if (list.count == 0) return 0;
 
-  // 6. A five to make wins outright.
+  // A five to make wins outright, with nothing to search or remember.
   if (completes_five(list, side)) return kWin;
 
-  // 7, 8. Order, then try the previous iteration's choice first. Half the nodes cut on
+  // Order, then try the previous iteration's choice first. Half the nodes cut on
   // their first move, so the sort waits until a second move is wanted.
   std::uint8_t keys[kMaxCells];
   const std::optional<Point> remembered = best_move_memory.lookup(key);
@@ -115,17 +117,21 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
     bring_to_front(list, *remembered);
   }
 
-  // 9. Every value is at least -kWin, so the first move always enters the ties.
   const bool at_root = depth == state.iteration_depth;
   // A leaf reads only the window total, so for leaf children the stone goes into the
   // window counts alone: the board, hash, line codes and neighbour counts stay untouched.
   const bool full_make = depth > 1;
   const int opponent = opponent_of(side);
+  // best starts at the lowest value a move can score, so a node whose every move loses
+  // still has ties to draw from.
   int best = -kWin;
   MoveList ties;
 
-  // 10. Moves in order: full window for the first, a null window then a re-search for the
-  // rest.
+  // Moves in order: the first with the full window, the rest first with a null window
+  // around alpha, which only tells whether a move beats alpha. A move whose null-window
+  // value lies strictly between alpha and beta is searched again with the full window for
+  // its exact value; at or below alpha it is no better than a move already searched, and
+  // at or above beta its lower bound already says all the node needs.
   for (int i = 0; i < list.count; ++i) {
     if (i == 1 && sort_pending) finish_order(list, keys, first_at);
     const Point move = list[i];
@@ -169,9 +175,10 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
     }
   }
 
-  // 11. Draw among the moves that reached the best value. A window total beyond kWin in
-  // magnitude is out of reach on a real board; should one ever leave the ties empty, the
-  // first ordered move stands in.
+  // Draw among the moves that reached the best value. A move enters the ties only when
+  // its value is at least -kWin, and a window total beyond kWin in magnitude is out of
+  // reach on a real board; should one ever leave the ties empty, the first ordered move
+  // stands in.
   if (ties.empty()) ties.push_back(list[0]);
   const Point chosen = ties[next_random() % ties.count];
   if (at_root) state.best_root_move = chosen;

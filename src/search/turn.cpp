@@ -58,66 +58,67 @@ SearchResult run_turn(int side, Board& board) {
   SearchState& state = search_state;
   SearchResult result;
 
-  // 1.
+  // A stop left over from the last turn's time-out must not cut this one short.
   state.stop_search = false;
 
-  // 2. The shape tables are built once per process, before the first search.
+  // The shape tables are built once per process, before the first search.
   if (!shape_tables_built) {
     build_shape_tables();
     shape_tables_built = true;
   }
 
-  // 3, 4. The position takes the manager's board as its own; the evaluation counts for
+  // The position takes the manager's board as its own; the evaluation counts for
   // the side to move.
   load_position(board);
   reset_window_counts(side);
 
-  // 5. The root candidates, cut to the forced moves where there are any.
+  // The root candidates, cut to the forced moves where there are any.
   MoveList candidates = gather_candidates();
   order_moves(candidates, side);
 
-  // 6. No stone to play next to: the centre.
+  // No stone to play next to: the centre.
   if (candidates.count == 0) {
     answer(result, {board.size / 2, board.size / 2});
     return result;
   }
-  // 7. No choice to make.
+  // One candidate: no choice to make, so no search.
   if (candidates.count == 1) {
     answer(result, candidates[0]);
     return result;
   }
 
-  // 8. Forced wins, lone safe moves and the loseset.
+  // The combo pre-search answers forced wins and a lone safe move, and otherwise leaves
+  // the loseset filled for the main search.
   const PresearchOutcome presearch = combo_presearch(side, candidates, result);
   if (presearch.answered) return result;
 
-  // 9, 10, 11. Deepening.
+  // Iterative deepening, two plies at a time. The search budget counts from here, so the
+  // time the pre-search took is not charged to it; the best-move memory starts empty.
   state.search_start = now_ms();
   best_move_memory.reset();
   int last_value = 0;
   bool completed_any = false;
 
   for (int depth = 2; depth <= max_depth; depth += 2) {
-    // 12.
+    // A fresh iteration: node count, memory generation and root depth.
     const std::int64_t iteration_start = now_ms();
     state.node_count = 0;
     best_move_memory.begin_iteration();
     state.iteration_depth = depth;
     state.extend = 0;
 
-    // 13.
     const int value = pvs_search(depth, side, side, -kWin, kWin);
-    // 13.1 An iteration cut by the budget is discarded whole.
+    // An iteration cut by the budget is discarded whole.
     if (state.stop_search) {
       if (verbose) trace("time out\n");
       break;
     }
-    // 13.2 Every root move now loses: keep the previous iteration's move, resisting longest.
+    // Every root move now loses: keep the previous iteration's move, resisting longest.
     if (depth > 2 && loseset.count == candidates.count) {
       result.value = value;
       return result;
     }
-    // 13.3 - 13.5 The result describes the last completed iteration.
+    // The result describes the last completed iteration.
     answer(result, state.best_root_move);
     result.speed = speed_of(state.node_count, iteration_start);
     result.nodes = state.node_count;
@@ -127,13 +128,12 @@ SearchResult run_turn(int side, Board& board) {
     result.total = static_cast<int>(combo_cache.total);
     result.level = depth;
     completed_any = true;
-    // 13.6
     if (verbose) trace_iteration(board, depth, value, result.speed, iteration_start);
     if (iteration_observer)
       iteration_observer({depth, value, state.best_root_move, state.node_count, iteration_start});
-    // 13.7 A win needs no deeper look.
+    // A win needs no deeper look.
     if (value == kWin) break;
-    // 13.8 No new iteration once a third of the budget is gone: the next one would likely
+    // No new iteration once a third of the budget is gone: the next one would likely
     // not finish. The loop runs once more and that search returns at once.
     if (now_ms() - state.search_start > state.search_time / 3) state.stop_search = true;
   }
@@ -142,7 +142,7 @@ SearchResult run_turn(int side, Board& board) {
   // candidate, which is an empty cell and the ordering's strongest guess.
   if (!completed_any) answer(result, candidates[0]);
 
-  // 14.
+  // When the pre-search found that every move loses, say so whatever the search found.
   result.value = presearch.all_lose ? -kWin : last_value;
   return result;
 }

@@ -117,7 +117,7 @@ bool attacker_node(const ThreatLists& threats, int attacker, int depth, bool fou
                    Point last_move) {
   ComboResult& result = combo_state.result;
   const bool at_root = depth == combo_state.root_depth;
-  // 1. A five ends the search.
+  // A five ends the search.
   if (!threats.fives.empty()) {
     if (at_root) {
       result.x = threats.fives[0].x;
@@ -127,8 +127,8 @@ bool attacker_node(const ThreatLists& threats, int attacker, int depth, bool fou
     store_node(depth, fours_only, attacker);
     return true;
   }
-  // 2. A defender's five point must be blocked, and one block is all there is to try;
-  //    otherwise every four, then (with threes allowed) every open three.
+  // A defender's five point must be blocked, and one block is all there is to try;
+  // otherwise every four, then (with threes allowed) every open three.
   auto try_move = [&](Point m) {
     const bool won = child_wins(m, attacker, attacker, depth - 1, fours_only, last_move);
     if (won && at_root) {
@@ -157,13 +157,13 @@ bool attacker_node(const ThreatLists& threats, int attacker, int depth, bool fou
 
 bool defender_node(const ThreatLists& threats, int defender, int attacker, int depth,
                    bool fours_only, Point last_move) {
-  // 1. The defender's own five beats any threat.
+  // The defender's own five beats any threat.
   if (!threats.fives.empty()) {
     store_node(depth, fours_only, attacker);
     return false;
   }
-  // 2. The attack wins only if every reply loses: one block of a five point, or, against
-  //    an open three, each cell that stops it and each counter-four.
+  // The attack wins only if every reply loses: one block of a five point, or, against
+  // an open three, each cell that stops it and each counter-four.
   auto reply_loses = [&](Point m) {
     return child_wins(m, defender, attacker, depth - 1, fours_only, last_move);
   };
@@ -178,7 +178,7 @@ bool defender_node(const ThreatLists& threats, int defender, int attacker, int d
       refuted = !reply_loses(threats.fours[i]);
     }
   } else {
-    // 3. The attacker's last move forced nothing: no win.
+    // The attacker's last move forced nothing: no win.
     refuted = true;
   }
   store_node(depth, fours_only, attacker);
@@ -190,8 +190,8 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
   if (to_move != attacker) {
     return defender_node(threats, to_move, attacker, depth, fours_only, last_move);
   }
-  // 6. Against an open three of the defender the attacker's own threes are too slow:
-  //    from here down only fours count.
+  // Against an open three of the defender the attacker's own threes are too slow:
+  // from here down only fours count.
   if (!threats.block_threes.empty()) fours_only = true;
   return attacker_node(threats, attacker, depth, fours_only, last_move);
 }
@@ -205,15 +205,15 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
 }  // namespace
 
 bool combo_budget_spent() {
-  return now_ms() - combo_state.start_ms > combo_state.budget_ms;
+  return node_clock_ms() - combo_state.start_ms > combo_state.budget_ms;
 }
 
 bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point last_move,
                   Point prev_move) {
-  // 1-3. Out of time (give up without probing or storing; every later node does the
-  //      same), the cache probe (it only counts) and, out of plies, the leaf.
+  // Out of time (give up without probing or storing; every later node does the same),
+  // the cache probe (it only counts) and, out of plies, the leaf.
   if (!enter_node(position.hash, attacker, depth, fours_only)) return false;
-  // 4-5. Classify the candidate cells for the side to move.
+  // Classify the candidate cells for the side to move.
   if (depth >= kPooledDepths) {
     return expand_on_stack(to_move, attacker, depth, fours_only, last_move, prev_move);
   }
@@ -226,9 +226,9 @@ bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point l
 
 ComboResult find_combo(int side, int level, std::int64_t start_ms, std::int64_t budget_ms) {
   ComboResult& result = combo_state.result;
-  // 1. An odd depth leaves the last ply, depth 1, to the attacker.
+  // An odd depth leaves the last ply, depth 1, to the attacker.
   const int depth = level % 2 != 0 ? level : level + 1;
-  // 2. A fresh budget and pass state; x and y stay as the last win left them.
+  // A fresh budget and pass state; x and y stay as the last win left them.
   result.timed_out = 0;
   result.by_fours = 0;
   combo_state.start_ms = start_ms;
@@ -236,14 +236,14 @@ ComboResult find_combo(int side, int level, std::int64_t start_ms, std::int64_t 
   combo_state.root_depth = depth;
   result.found = 0;
   result.leaves = 0;
-  // 3. Pass 1: the side's win by continuous fours.
+  // First pass: the side's win by continuous fours.
   combo_search(side, side, depth, true, kNoMove, kNoMove);
   if (result.found) {
     result.by_fours = 1;
     return result;
   }
-  // 4. Pass 2: does the opponent, as if to move, win by fours? Then the side's threes are
-  //    too slow and pass 3 is not run. Its win is no move for the side.
+  // Second pass: does the opponent, as if to move, win by fours? Then the side's threes
+  // are too slow and the third pass is not run. Its win is no move for the side.
   result.timed_out = 0;
   result.by_fours = 0;
   result.found = 0;
@@ -251,7 +251,7 @@ ComboResult find_combo(int side, int level, std::int64_t start_ms, std::int64_t 
   combo_search(opponent_of(side), opponent_of(side), depth, true, kNoMove, kNoMove);
   const bool opponent_wins = result.found != 0;
   result.found = 0;
-  // 5. Pass 3: the side's win by fours and open threes.
+  // Third pass: the side's win by fours and open threes.
   if (!opponent_wins) {
     result.timed_out = 0;
     result.by_fours = 0;
