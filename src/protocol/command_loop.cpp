@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kAbout =
     "name=\"Orin\", author=\"Mirel\", version=\"6.0\", country=\"China\", "
     "email=\"orin-engine@example.org\"";
-constexpr const char* kManagerAddress = "https://example.org/gomoku-manager";
+constexpr const char* kManagerAddress = "https://gomocup.org/download-gomocup-manager/";
 
 // Both threads send; a line is formatted first and then written and flushed under this
 // lock, so it reaches the manager whole.

@@ -159,8 +159,8 @@ TEST(Console, StartedByHandTheEngineFirstPointsToAManager) {
   EngineProcess engine(ORIN_EXE, /*stdin_terminal=*/true);
   EXPECT_EQ(engine.read_line(10000),
             "MESSAGE Gomoku AI should not be started directly. Please install gomoku manager "
-            "(https://example.org/gomoku-manager). Then enter path to this exe file in players "
-            "settings.");
+            "(https://gomocup.org/download-gomocup-manager/). Then enter path to this exe "
+            "file in players settings.");
   engine.send("ABOUT");
   EXPECT_EQ(engine.read_line(10000), kAboutLine);
   engine.send("END");
