@@ -1,5 +1,8 @@
 // The clock of every time budget, in milliseconds from an arbitrary origin that never
-// steps. A budget is spent when now_ms() - start is strictly greater than the budget.
+// steps. A budget is spent when a reading minus the start is strictly greater than the
+// budget. The searches check their budget at every node, many times a millisecond, through
+// node_clock_ms, which reads the real clock on one call in kNodeClockStride only. Its
+// memory of the last reading belongs to the thread that searches.
 // Tests can replace the source so that time rules are checked without sleeping.
 #pragma once
 
@@ -7,10 +10,25 @@
 
 namespace orin {
 
+// A fresh reading; it also restarts node_clock_ms's count, so the first node checks of a
+// search that has just read its start compare against that very reading.
 std::int64_t now_ms();
 
+// Calls of node_clock_ms per read of the clock. A reading repeated in between is never
+// ahead of the clock, so a budget is never declared spent early; it is seen spent at most
+// this many node checks late, a few microseconds of search (a node takes well under one),
+// while the clock's cost (30 ns native, over 100 ns on some Windows runtimes) is spread
+// over as many nodes.
+constexpr int kNodeClockStride = 16;
+
+// The clock for per-node budget checks: the last reading, refreshed on every
+// kNodeClockStride-th call.
+std::int64_t node_clock_ms();
+
 using ClockSource = std::int64_t (*)();
-// Test-only: route now_ms through `source`; nullptr restores the real clock.
-void set_clock_source_for_test(ClockSource source);
+// Test-only: route every reading through `source`, which node_clock_ms consults on one
+// call in `stride` (1: on every call, so a test counts each check as one read); nullptr
+// restores the real clock and its stride.
+void set_clock_source_for_test(ClockSource source, int stride = 1);
 
 }  // namespace orin
