@@ -18,7 +18,7 @@ ProtocolState protocol;
 namespace {
 
 constexpr const char* kAbout =
-    "name=\"Orin\", author=\"Mirel\", version=\"6.0\", country=\"China\", "
+    "name=\"Orin\", author=\"Mirel\", version=\"" ORIN_VERSION "\", country=\"China\", "
     "email=\"orin-engine@example.org\"";
 constexpr const char* kManagerAddress = "https://gomocup.org/download-gomocup-manager/";
 
