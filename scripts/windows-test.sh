@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds pbrain-orin.exe for 64- and 32-bit Windows and tests the 64-bit one under wine64:
-# the platform layer's own checks, the protocol tests through the test driver, and one
-# refereed game against the Linux build. The 32-bit exe is only built (this needs a kernel
-# that runs 32-bit code). Needs g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix and
-# wine64 besides the Linux build's packages.
+# Builds pbrain-orin.exe and bench.exe for 64- and 32-bit Windows and tests the 64-bit ones
+# under wine64: the platform layer's own checks, the protocol tests through the test driver,
+# one refereed game against the Linux build and the benchmark signature. The 32-bit exes are
+# only built (running them needs a kernel that runs 32-bit code). Needs
+# g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix and wine64 besides the Linux build's
+# packages.
 # ORIN_BUILD_ROOT (default build) is the folder that holds the builds, one per preset;
 # ORIN_JOBS (default 2) the number of parallel compile jobs.
 set -euo pipefail
@@ -24,11 +25,11 @@ step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
 
 step "build the Windows executables and the Linux build"
 cmake --preset windows-x64 -B "$win64" >/dev/null
-cmake --build "$win64" --target pbrain-orin platform_check -j "$jobs"
+cmake --build "$win64" --target pbrain-orin bench platform_check -j "$jobs"
 cmake --preset windows-x86 -B "$win32" >/dev/null
-cmake --build "$win32" --target pbrain-orin -j "$jobs"
+cmake --build "$win32" --target pbrain-orin bench -j "$jobs"
 cmake --preset release -B "$linux" >/dev/null
-cmake --build "$linux" --target pbrain-orin protocol_test referee -j "$jobs"
+cmake --build "$linux" --target pbrain-orin bench protocol_test referee -j "$jobs"
 
 # From here on a failed check is counted and the next one still runs.
 set +e
@@ -43,8 +44,9 @@ result() {
   fi
 }
 
-step "both executables stand alone: no DLL but the system's"
-for exe in "$win64/pbrain-orin.exe" "$win32/pbrain-orin.exe"; do
+step "every executable stands alone: no DLL but the system's"
+for exe in "$win64/pbrain-orin.exe" "$win32/pbrain-orin.exe" \
+           "$win64/bench/bench.exe" "$win32/bench/bench.exe"; do
   ls -l "$exe"
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
   [[ $dlls == "KERNEL32.dll msvcrt.dll " ]]
@@ -95,6 +97,14 @@ printf '#!/bin/sh\nexec "%s" "%s"\n' "$wine" "$win64/pbrain-orin.exe" >"$runner"
 chmod +x "$runner"
 "$linux/tests/referee" "$runner" "$linux/pbrain-orin" 20
 result $? "refereed game"
+
+step "bench.exe prints the Linux build's signature"
+linux_bench=$("$linux/bench/bench" --quick | grep -E '^(Total|Bench):')
+windows_bench=$(timeout 600 "$wine" "$win64/bench/bench.exe" --quick </dev/null | tr -d '\r' |
+                grep -E '^(Total|Bench):')
+printf '%s\n' "Linux build:" "$linux_bench" "bench.exe under wine64:" "$windows_bench"
+[[ $linux_bench == *Bench:* && ${windows_bench#*Bench:} == "${linux_bench#*Bench:}" ]]
+result $? "bench.exe --quick and the Linux bench --quick print different signatures"
 
 step "done"
 echo "windows: $passed passed, $failed failed"
