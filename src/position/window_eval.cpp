@@ -52,45 +52,50 @@ using Index = std::ptrdiff_t;
 
 // Updates the window that ends k steps from (x, y) along d; returns the change of its score
 // for side 1.
-template <int stone, int delta, int d, int k>
+// With `write` false the counts are only read: the change the move would make.
+template <int stone, int delta, bool write, int d, int k>
 inline int change_window(Index x, Index y) {
   int& count1 = window_count[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
   int& count2 = window_count[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
   const int change = kChange<stone, delta>.change[count1][count2];
-  (stone == 1 ? count1 : count2) += delta;
+  if constexpr (write) (stone == 1 ? count1 : count2) += delta;
   return change;
 }
 
 // The five windows through (x, y) along d, when they all exist.
-template <int stone, int delta, int d>
+template <int stone, int delta, bool write, int d>
 inline int change_all(Index x, Index y) {
-  return change_window<stone, delta, d, 0>(x, y) + change_window<stone, delta, d, 1>(x, y) +
-         change_window<stone, delta, d, 2>(x, y) + change_window<stone, delta, d, 3>(x, y) +
-         change_window<stone, delta, d, 4>(x, y);
+  return change_window<stone, delta, write, d, 0>(x, y) +
+         change_window<stone, delta, write, d, 1>(x, y) +
+         change_window<stone, delta, write, d, 2>(x, y) +
+         change_window<stone, delta, write, d, 3>(x, y) +
+         change_window<stone, delta, write, d, 4>(x, y);
 }
 
 // Only the windows along d whose first and last cells are both on the board: the last
 // cell k steps on (k <= hi), the first k - 4 steps on (k - 4 >= lo).
-template <int stone, int delta, int d>
+template <int stone, int delta, bool write, int d>
 inline int change_on_board(Index x, Index y) {
   const LineReach reach = line_reach<d>(x, y);
   int change = 0;
-  if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, d, 0>(x, y);
-  if (reach.lo <= -3 && reach.hi >= 1) change += change_window<stone, delta, d, 1>(x, y);
-  if (reach.lo <= -2 && reach.hi >= 2) change += change_window<stone, delta, d, 2>(x, y);
-  if (reach.lo <= -1 && reach.hi >= 3) change += change_window<stone, delta, d, 3>(x, y);
-  if (reach.hi >= 4) change += change_window<stone, delta, d, 4>(x, y);
+  if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, write, d, 0>(x, y);
+  if (reach.lo <= -3 && reach.hi >= 1) change += change_window<stone, delta, write, d, 1>(x, y);
+  if (reach.lo <= -2 && reach.hi >= 2) change += change_window<stone, delta, write, d, 2>(x, y);
+  if (reach.lo <= -1 && reach.hi >= 3) change += change_window<stone, delta, write, d, 3>(x, y);
+  if (reach.hi >= 4) change += change_window<stone, delta, write, d, 4>(x, y);
   return change;
 }
 
-template <int stone, int delta>
+template <int stone, int delta, bool write = true>
 int change_windows(Index x, Index y) {
   const int last = position.board_size - 5;
   if (x >= 4 && y >= 4 && x <= last && y <= last)
-    return change_all<stone, delta, 0>(x, y) + change_all<stone, delta, 1>(x, y) +
-           change_all<stone, delta, 2>(x, y) + change_all<stone, delta, 3>(x, y);
-  return change_on_board<stone, delta, 0>(x, y) + change_on_board<stone, delta, 1>(x, y) +
-         change_on_board<stone, delta, 2>(x, y) + change_on_board<stone, delta, 3>(x, y);
+    return change_all<stone, delta, write, 0>(x, y) + change_all<stone, delta, write, 1>(x, y) +
+           change_all<stone, delta, write, 2>(x, y) + change_all<stone, delta, write, 3>(x, y);
+  return change_on_board<stone, delta, write, 0>(x, y) +
+         change_on_board<stone, delta, write, 1>(x, y) +
+         change_on_board<stone, delta, write, 2>(x, y) +
+         change_on_board<stone, delta, write, 3>(x, y);
 }
 
 }  // namespace
@@ -133,6 +138,13 @@ void apply_window_change(int x, int y, int placed, int lifted, int side) {
   else
     return;
   window_total += side == 1 ? change : side == 2 ? -change : 0;
+}
+
+int window_total_after(int x, int y, int stone, int side) {
+  const int change = stone == 1   ? change_windows<1, 1, false>(x, y)
+                     : stone == 2 ? change_windows<2, 1, false>(x, y)
+                                  : 0;
+  return window_total + (side == 1 ? change : side == 2 ? -change : 0);
 }
 
 }  // namespace orin

@@ -17,5 +17,9 @@ void reset_window_counts(int side);
 // Called just before the matching set_cell: (x, y, s, 0, p) to place a stone of side s,
 // (x, y, 0, s, p) to lift it, p the perspective side.
 void apply_window_change(int x, int y, int placed, int lifted, int side);
+// The total that placing a stone of `stone` on the empty cell (x, y) would give, for the
+// perspective `side`, with nothing changed: all a leaf below that move reads, so a node
+// whose children are leaves need not place and lift them.
+int window_total_after(int x, int y, int stone, int side);
 
 }  // namespace orin

@@ -76,16 +76,17 @@ inline bool enter_node(SearchState& state) {
 }
 
 // Leaf: score by the window total. It reads nothing else of the position, which lets a
-// node whose children are leaves skip their board updates.
-inline int leaf_value(int side, int root_side) {
+// node whose children are leaves hand each of them the total its move would make instead
+// of placing and lifting the stone.
+inline int leaf_value(int total, int side, int root_side) {
   if (!enter_node(search_state)) return 0;
-  return side == root_side ? window_total : -window_total;
+  return side == root_side ? total : -total;
 }
 
 int interior_value(int depth, int side, int root_side, int alpha, int beta);
 
 inline int child_value(int depth, int side, int root_side, int alpha, int beta) {
-  return depth == 0 ? leaf_value(side, root_side)
+  return depth == 0 ? leaf_value(window_total, side, root_side)
                     : interior_value(depth, side, root_side, alpha, beta);
 }
 
@@ -118,8 +119,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   }
 
   const bool at_root = depth == state.iteration_depth;
-  // A leaf reads only the window total, so for leaf children the stone goes into the
-  // window counts alone: the board, hash, line codes and neighbour counts stay untouched.
+  // A leaf reads only the window total, so for leaf children nothing is placed: each is
+  // handed the total its move would make, and the position stays untouched.
   const bool full_make = depth > 1;
   const int opponent = opponent_of(side);
   // best starts at the lowest value a move can score, so a node whose every move loses
@@ -135,20 +136,30 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   for (int i = 0; i < list.count; ++i) {
     if (i == 1 && sort_pending) finish_order(list, keys, first_at);
     const Point move = list[i];
-    apply_window_change(move.x, move.y, side, 0, root_side);
-    if (full_make) set_cell(move.x, move.y, side);
+    int leaf_total = 0;
+    if (full_make) {
+      apply_window_change(move.x, move.y, side, 0, root_side);
+      set_cell(move.x, move.y, side);
+    } else {
+      leaf_total = window_total_after(move.x, move.y, side, root_side);
+    }
+    auto child = [&](int child_alpha, int child_beta) {
+      return full_make ? interior_value(depth - 1, opponent, root_side, child_alpha, child_beta)
+                       : leaf_value(leaf_total, opponent, root_side);
+    };
     int value;
     if (at_root && loseset.test(move.x, move.y)) {
       value = -kWin;
     } else if (i == 0) {
-      value = -child_value(depth - 1, opponent, root_side, -beta, -alpha);
+      value = -child(-beta, -alpha);
     } else {
-      value = -child_value(depth - 1, opponent, root_side, -alpha - 1, -alpha);
-      if (alpha < value && value < beta)
-        value = -child_value(depth - 1, opponent, root_side, -beta, -alpha);
+      value = -child(-alpha - 1, -alpha);
+      if (alpha < value && value < beta) value = -child(-beta, -alpha);
     }
-    apply_window_change(move.x, move.y, 0, side, root_side);
-    if (full_make) set_cell(move.x, move.y, 0);
+    if (full_make) {
+      apply_window_change(move.x, move.y, 0, side, root_side);
+      set_cell(move.x, move.y, 0);
+    }
 
     if (value >= best) {
       if (value > best) ties.clear();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "position/board.h"
+#include "position/consistency.h"
 #include "support/position_fixture.h"
 
 namespace orin {
@@ -72,6 +74,41 @@ TEST(WindowEval, CountsAreTheStonesOfEachSideInTheWindowEndingAtACell) {
   // would end at (2, 7) starts off the board, does not exist and counts nothing.
   EXPECT_EQ(window_count[1][5][7][2], 1);
   EXPECT_EQ(window_count[1][2][7][2], 0);
+}
+
+// The total a leaf reads below a move, computed without placing the stone, must be the total
+// that placing it gives; the reference places and lifts it. Small boards put most cells
+// near an edge, where windows run off the board.
+TEST(WindowEval, TotalAfterAPlacementIsTheTotalThatPlacingGives) {
+  std::mt19937 random(2024);
+  for (const int size : {5, 7, 15, 20}) {
+    for (int round = 0; round < 8; ++round) {
+      Board board;
+      board.size = size;
+      for (int x = 0; x < size; ++x)
+        for (int y = 0; y < size; ++y) {
+          const int draw = static_cast<int>(random() % 10);
+          board.cell[x][y] = draw < 2 ? 1 : draw < 4 ? 2 : draw < 5 ? 3 : 0;
+        }
+      for (const int perspective : {1, 2}) {
+        test::setup_position(board, perspective);
+        for (int x = 0; x < size; ++x)
+          for (int y = 0; y < size; ++y) {
+            if (board.cell[x][y] != 0) continue;
+            for (const int stone : {1, 2}) {
+              const int predicted = window_total_after(x, y, stone, perspective);
+              const int before = window_total;
+              apply_window_change(x, y, stone, 0, perspective);
+              ASSERT_EQ(predicted, window_total) << size << "x" << size << " (" << x << ", " << y
+                                                 << ") stone " << stone << " for " << perspective;
+              apply_window_change(x, y, 0, stone, perspective);
+              ASSERT_EQ(window_total, before);
+            }
+          }
+        ASSERT_TRUE(position_is_consistent(perspective));
+      }
+    }
+  }
 }
 
 }  // namespace
