@@ -2,9 +2,10 @@
 # Builds pbrain-orin.exe and bench.exe for 64- and 32-bit Windows and tests the 64-bit ones
 # under wine64: the platform layer's own checks, the protocol tests through the test driver,
 # one refereed game against the Linux build and the benchmark signature. The 32-bit exes are
-# only built (running them needs a kernel that runs 32-bit code). Needs
-# g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix and wine64 besides the Linux build's
-# packages.
+# only built (running them needs a kernel that runs 32-bit code). Then it makes the release
+# packages (both Windows zips and the Linux tarball) and tests what a user unpacks.
+# Needs g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix and wine64 besides the Linux
+# build's packages.
 # ORIN_BUILD_ROOT (default build) is the folder that holds the builds, one per preset;
 # ORIN_JOBS (default 2) the number of parallel compile jobs.
 set -euo pipefail
@@ -15,6 +16,8 @@ jobs=${ORIN_JOBS:-2}
 linux=$root/release
 win64=$root/windows-x64
 win32=$root/windows-x86
+linux_package=$root/linux-x86_64
+packages=$root/packages
 
 # Debian installs wine64's loader and server off the PATH.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -30,6 +33,22 @@ cmake --preset windows-x86 -B "$win32" >/dev/null
 cmake --build "$win32" --target pbrain-orin bench -j "$jobs"
 cmake --preset release -B "$linux" >/dev/null
 cmake --build "$linux" --target pbrain-orin bench protocol_test referee -j "$jobs"
+cmake --preset linux-x86_64 -B "$linux_package" >/dev/null
+cmake --build "$linux_package" --target pbrain-orin -j "$jobs"
+
+step "make the packages"
+rm -rf "$packages"
+for build in "$win64" "$win32" "$linux_package"; do
+  cpack --config "$build/CPackConfig.cmake" -B "$packages" >/dev/null
+done
+rm -rf "$packages/_CPack_Packages"
+ls -l "$packages"
+# The file name CPack gave the package of a build, without its extension.
+package_name() { sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
+zip64=$packages/$(package_name "$win64").zip
+zip32=$packages/$(package_name "$win32").zip
+tarball_name=$(package_name "$linux_package")
+tarball=$packages/$tarball_name.tar.gz
 
 # From here on a failed check is counted and the next one still runs.
 set +e
@@ -52,6 +71,46 @@ for exe in "$win64/pbrain-orin.exe" "$win32/pbrain-orin.exe" \
   [[ $dlls == "KERNEL32.dll msvcrt.dll " ]]
   result $? "$exe imports $dlls"
 done
+
+# Unpacks archive $1 into $2, made empty first, as a user unpacks a download.
+unpack() { rm -rf "$2" && mkdir -p "$2" && (cd "$2" && cmake -E tar xf "$1"); }
+# Folder $1 holds the files named after it and nothing else.
+holds_exactly() {
+  local dir=$1
+  shift
+  cmp -s <(cd "$dir" && find . -type f | sort) <(printf './%s\n' "$@" | sort)
+}
+
+step "the zips: at most 8 MB, the engine, README and licence at the root and nothing else"
+for zip in "$zip64" "$zip32"; do
+  size=$(stat -c %s "$zip")
+  ((size <= 8000000))
+  result $? "$zip has $size bytes, more than 8 MB"
+  unpack "$zip" "${zip%.zip}"
+  holds_exactly "${zip%.zip}" pbrain-orin.exe README.md LICENSE
+  result $? "$zip holds $(cd "${zip%.zip}" && find . -type f | tr '\n' ' ')"
+done
+unpacked64=${zip64%.zip}
+
+step "the install and the Linux tarball: the engine in bin/, README and licence in share/doc/orin/"
+install_tree=(bin/pbrain-orin share/doc/orin/README.md share/doc/orin/LICENSE)
+rm -rf "$root/install"
+cmake --install "$linux" --prefix "$root/install" >/dev/null
+holds_exactly "$root/install" "${install_tree[@]}"
+result $? "the release build installs $(cd "$root/install" && find . -type f | tr '\n' ' ')"
+unpack "$tarball" "$packages/linux"
+holds_exactly "$packages/linux/$tarball_name" "${install_tree[@]}"
+result $? "$tarball holds $(cd "$packages/linux" && find . -type f | tr '\n' ' ')"
+tarball_engine=$packages/linux/$tarball_name/bin/pbrain-orin
+
+step "the tarball's engine carries the C++ runtime, answers START with OK and BEGIN with a move"
+needs=$(readelf -d "$tarball_engine" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+[[ -n $needs && $needs != *libstdc++* && $needs != *libgcc_s* ]]
+result $? "the packaged engine needs $needs"
+answers=$(printf 'START 15\nINFO timeout_turn 1000\nBEGIN\nEND\n' | timeout 60 "$tarball_engine")
+status=$?
+[[ $status == 0 && $(head -n 1 <<<"$answers") == OK && $(tail -n 1 <<<"$answers") =~ ^[0-9]+,[0-9]+$ ]]
+result $? "the packaged engine exited with $status after answering: $answers"
 
 # A prefix of our own, unless one is given: the user's is left alone, the first start
 # builds it once, and its server is stopped at the end.
@@ -90,13 +149,22 @@ ORIN_ENGINE_WRAPPER=$wine ORIN_ENGINE=$win64/pbrain-orin.exe "$linux/tests/proto
   --gtest_brief=1 --gtest_filter=-Console.*
 result $? "protocol tests under wine"
 
+# The referee starts programs without arguments; runner $2 runs the exe $1 under wine.
+wine_runner() {
+  printf '#!/bin/sh\nexec "%s" "%s"\n' "$wine" "$1" >"$2"
+  chmod +x "$2"
+}
+
 step "one game: the Windows build against the Linux build"
-# The referee starts programs without arguments; this one runs the exe under wine.
-runner=$win64/pbrain-orin-wine
-printf '#!/bin/sh\nexec "%s" "%s"\n' "$wine" "$win64/pbrain-orin.exe" >"$runner"
-chmod +x "$runner"
-"$linux/tests/referee" "$runner" "$linux/pbrain-orin" 20
+wine_runner "$win64/pbrain-orin.exe" "$win64/pbrain-orin-wine"
+"$linux/tests/referee" "$win64/pbrain-orin-wine" "$linux/pbrain-orin" 20
 result $? "refereed game"
+
+# On an 8x8 board, so that the game stays short: two equal engines fill it in 64 moves.
+step "a short game: the unpacked x64 zip's engine against the unpacked tarball's"
+wine_runner "$unpacked64/pbrain-orin.exe" "$packages/unpacked-x64-wine"
+"$linux/tests/referee" "$packages/unpacked-x64-wine" "$tarball_engine" 8
+result $? "refereed game of the packaged engines"
 
 step "bench.exe prints the Linux build's signature"
 linux_bench=$("$linux/bench/bench" --quick | grep -E '^(Total|Bench):')
