@@ -1,14 +1,12 @@
 #include "movegen/candidates.h"
 
+#include <bit>
+
 #include "position/board.h"
 
 namespace orin {
 
 namespace {
-
-bool is_candidate(int x, int y) {
-  return position.neighbour_count[x][y] >= 1 && position.board->cell[x][y] == 0;
-}
 
 int min_of(int a, int b) { return a < b ? a : b; }
 
@@ -28,11 +26,22 @@ inline int walk_ray(int x, int y, int steps, Point* out, int n) {
 
 }  // namespace
 
+// The box scanned row by row through the position's row masks: in each row the cells with
+// a count and no stone, lowest y first, which is the order of a cell-by-cell scan.
 MoveList gather_candidates() {
   MoveList list;
-  for (int x = position.min_x; x <= position.max_x; ++x)
-    for (int y = position.min_y; y <= position.max_y; ++y)
-      if (is_candidate(x, y)) list.push_back({x, y});
+  Point* const out = list.data();  // a board's cells fit inline
+  const int min_y = position.min_y;
+  const int max_y = position.max_y;
+  if (min_y > max_y) return list;
+  const RowMask columns = (~RowMask{0} >> (31 - max_y)) & (~RowMask{0} << min_y);
+  int n = 0;
+  for (int x = position.min_x; x <= position.max_x; ++x) {
+    for (RowMask bits = position.counted_rows[x] & ~position.stone_rows[x] & columns; bits;
+         bits &= bits - 1)
+      out[n++] = {x, std::countr_zero(bits)};
+  }
+  list.count = n;
   return list;
 }
 

@@ -11,12 +11,20 @@ Position position;
 
 namespace {
 
+inline RowMask bit_of(int y) { return RowMask{1} << y; }
+
+// Adds delta to the count of (x, y) and keeps its row mask in step.
+inline void add_to_count(int x, int y, int delta) {
+  const int count = position.neighbour_count[x][y] += delta;
+  RowMask& row = position.counted_rows[x];
+  row = (row & ~bit_of(y)) | (static_cast<RowMask>(count >= 1) << y);
+}
+
 // Adds delta to the count of (x, y) if that cell is empty, and on the board unless the
 // caller knows it is.
 template <bool checked>
 inline void count_if_empty(const Board& board, int x, int y, int delta) {
-  if ((!checked || on_board(x, y)) && board.cell[x][y] == 0)
-    position.neighbour_count[x][y] += delta;
+  if ((!checked || on_board(x, y)) && board.cell[x][y] == 0) add_to_count(x, y, delta);
 }
 
 // The count updates of the eight rays; `checked` is false when every cell within three
@@ -29,7 +37,7 @@ inline void update_rays(const Board& board, int x, int y, int side, int delta) {
     if (checked && !on_board(nx, ny)) continue;
     const int v = board.cell[nx][ny];
     if (v == 0) {
-      position.neighbour_count[nx][ny] += delta;
+      add_to_count(nx, ny, delta);
     } else if (v == side) {
       // A pair also draws attention to the cells two steps beyond either end.
       count_if_empty<checked>(board, x + 3 * ray.x, y + 3 * ray.y, delta);
@@ -63,8 +71,11 @@ void load_position(Board& board) {
     }
   }
 
-  for (int x = 0; x < size; ++x)
+  for (int x = 0; x < size; ++x) {
+    p.counted_rows[x] = 0;
+    p.stone_rows[x] = 0;
     for (int y = 0; y < size; ++y) p.neighbour_count[x][y] = 0;
+  }
 
   // Every stone is already on the board here, so both stones of a pair see each other.
   p.hash = 0;
@@ -72,6 +83,7 @@ void load_position(Board& board) {
     for (int y = 0; y < size; ++y) {
       const int v = board.cell[x][y];
       if (v == 0) continue;
+      p.stone_rows[x] |= bit_of(y);
       if (v == 1 || v == 2) p.hash ^= p.zobrist[v][x][y];
       update_neighbourhood(x, y, true, v);
     }
@@ -92,6 +104,8 @@ void set_cell(int x, int y, int value) {
   const int side = value != 0 ? value : cell;
   if (side == 1 || side == 2) position.hash ^= position.zobrist[side][x][y];
   cell = value;
+  RowMask& stones = position.stone_rows[x];
+  stones = (stones & ~bit_of(y)) | (static_cast<RowMask>(value != 0) << y);
   update_neighbourhood(x, y, value != 0, side);
   refresh_line_codes(x, y);
 }

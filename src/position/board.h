@@ -12,6 +12,8 @@
 
 namespace orin {
 
+using RowMask = std::uint32_t;  // one bit per cell of a row, bit y for column y
+
 struct Position {
   Board* board = nullptr;
   int board_size = 0;
@@ -19,6 +21,11 @@ struct Position {
   Key zobrist[3][kMaxBoard][kMaxBoard] = {};       // [side][x][y], side 1 and 2
   int min_x = 0, max_x = 0, min_y = 0, max_y = 0;  // inclusive; empty when min > max
   int neighbour_count[kMaxBoard][kMaxBoard] = {};  // >= 1 marks a candidate cell
+  // The same facts a row at a time, bit y of entry x, kept with every change so that
+  // candidate generation reads a whole row of cells at once: a count of at least 1, and
+  // a stone of any kind on the cell.
+  RowMask counted_rows[kMaxBoard] = {};
+  RowMask stone_rows[kMaxBoard] = {};
 };
 
 extern Position position;

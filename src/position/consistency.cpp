@@ -57,10 +57,24 @@ bool windows_match(int perspective) {
   return total == window_total;
 }
 
+// The row masks against the counts and the board they summarise.
+bool row_masks_match() {
+  for (int x = 0; x < position.board_size; ++x) {
+    RowMask counted = 0;
+    RowMask stones = 0;
+    for (int y = 0; y < position.board_size; ++y) {
+      if (position.neighbour_count[x][y] >= 1) counted |= RowMask{1} << y;
+      if (position.board->cell[x][y] != 0) stones |= RowMask{1} << y;
+    }
+    if (position.counted_rows[x] != counted || position.stone_rows[x] != stones) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool position_is_consistent(int perspective) {
-  return hash_matches() && line_codes_match() && windows_match(perspective);
+  return hash_matches() && row_masks_match() && line_codes_match() && windows_match(perspective);
 }
 
 }  // namespace orin

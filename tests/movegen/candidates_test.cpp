@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,22 +89,64 @@ struct GatherCase {
 const GatherCase kGatherCases[] = {
     {"EmptyBoardWhole", kEmpty, 15, false, {}, {}},
     {"EmptyBoardLocal", kEmpty, 15, true, {7, 7}, {}},
-    {"SingleStoneWholeInBoxOrder", kSingle, 15, false, {},
+    {"SingleStoneWholeInBoxOrder",
+     kSingle,
+     15,
+     false,
+     {},
      {{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}}},
-    {"SingleStoneLocalInRayOrder", kSingle, 15, true, {7, 7},
+    {"SingleStoneLocalInRayOrder",
+     kSingle,
+     15,
+     true,
+     {7, 7},
      {{7, 8}, {8, 8}, {8, 7}, {8, 6}, {7, 6}, {6, 6}, {6, 7}, {6, 8}}},
-    {"WinningLineStoneIsAStoneButNoCandidate", kSingleWinningLine, 15, false, {},
+    {"WinningLineStoneIsAStoneButNoCandidate",
+     kSingleWinningLine,
+     15,
+     false,
+     {},
      {{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}}},
-    {"LoadedPairWhole", kPair, 15, false, {},
-     {{6, 6}, {6, 7}, {6, 8}, {6, 9}, {7, 5}, {7, 6}, {7, 9}, {7, 10}, {8, 6}, {8, 7}, {8, 8},
+    {"LoadedPairWhole",
+     kPair,
+     15,
+     false,
+     {},
+     {{6, 6},
+      {6, 7},
+      {6, 8},
+      {6, 9},
+      {7, 5},
+      {7, 6},
+      {7, 9},
+      {7, 10},
+      {8, 6},
+      {8, 7},
+      {8, 8},
       {8, 9}}},
-    {"LoadedPairLocalPassesOverTheStone", kPair, 15, true, {7, 7},
+    {"LoadedPairLocalPassesOverTheStone",
+     kPair,
+     15,
+     true,
+     {7, 7},
      {{7, 9}, {7, 10}, {8, 8}, {8, 7}, {8, 6}, {7, 6}, {7, 5}, {6, 6}, {6, 7}, {6, 8}}},
-    {"LocalPassesOverAColdCellAndListsWhatLiesBehind", kGap, 15, true, {7, 7},
+    {"LocalPassesOverAColdCellAndListsWhatLiesBehind",
+     kGap,
+     15,
+     true,
+     {7, 7},
      {{7, 8}, {7, 10}, {8, 8}, {8, 7}, {8, 6}, {7, 6}, {6, 6}, {6, 7}, {6, 8}}},
-    {"LocalFromTheCornerWalksThreeRays", kCorner, 20, true, {0, 0},
+    {"LocalFromTheCornerWalksThreeRays",
+     kCorner,
+     20,
+     true,
+     {0, 0},
      {{0, 2}, {0, 3}, {1, 1}, {1, 0}}},
-    {"LocalFromAnEmptyCellNeverListsItself", kSingle, 15, true, {6, 6},
+    {"LocalFromAnEmptyCellNeverListsItself",
+     kSingle,
+     15,
+     true,
+     {6, 6},
      {{6, 7}, {6, 8}, {8, 8}, {7, 6}, {8, 6}}},
 };
 
@@ -124,12 +167,61 @@ TEST(Candidates, StonesPlacedInASearchCountAtOnce) {
   test::setup_position(kSingle, 15);
   set_cell(7, 8, 1);
   // A pair built one stone at a time warms the cells beyond it, as a loaded pair does.
-  EXPECT_EQ(cells_of(gather_candidates()),
-            (Cells{{6, 6}, {6, 7}, {6, 8}, {6, 9}, {7, 5}, {7, 6}, {7, 9}, {7, 10}, {8, 6}, {8, 7},
-                   {8, 8}, {8, 9}}));
+  EXPECT_EQ(cells_of(gather_candidates()), (Cells{{6, 6},
+                                                  {6, 7},
+                                                  {6, 8},
+                                                  {6, 9},
+                                                  {7, 5},
+                                                  {7, 6},
+                                                  {7, 9},
+                                                  {7, 10},
+                                                  {8, 6},
+                                                  {8, 7},
+                                                  {8, 8},
+                                                  {8, 9}}));
   set_cell(7, 8, 0);
   EXPECT_EQ(cells_of(gather_candidates()),
             (Cells{{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}}));
+}
+
+// The plain scan that gather_candidates replaces with row masks: every cell of the box, x
+// then y ascending, that is empty and has a count of at least 1.
+Cells plain_scan() {
+  Cells cells;
+  for (int x = position.min_x; x <= position.max_x; ++x)
+    for (int y = position.min_y; y <= position.max_y; ++y)
+      if (position.neighbour_count[x][y] >= 1 && position.board->cell[x][y] == 0)
+        cells.emplace_back(x, y);
+  return cells;
+}
+
+// Random boards of every size class, then random last-in-first-out places and lifts (which
+// move counts both ways and grow the box): the masked gather lists what the plain scan does.
+TEST(Candidates, RowMaskGatherListsWhatACellByCellScanLists) {
+  std::mt19937 random(77);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 200; ++round) {
+    Board start;
+    start.size = 5 + below(16);
+    const int density = below(30);
+    for (int x = 0; x < start.size; ++x)
+      for (int y = 0; y < start.size; ++y)
+        if (below(100) < density) start.cell[x][y] = below(12) == 0 ? 3 : 1 + below(2);
+    Board& board = test::setup_position(start);
+    std::vector<Point> placed;
+    for (int step = 0; step < 60; ++step) {
+      ASSERT_EQ(cells_of(gather_candidates()), plain_scan())
+          << "round " << round << " step " << step;
+      const Point at = {below(start.size), below(start.size)};
+      if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
+        set_cell(at.x, at.y, 1 + below(2));
+        placed.push_back(at);
+      } else if (!placed.empty()) {
+        set_cell(placed.back().x, placed.back().y, 0);
+        placed.pop_back();
+      }
+    }
+  }
 }
 
 }  // namespace

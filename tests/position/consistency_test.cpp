@@ -40,6 +40,8 @@ TEST(Consistency, AuditNoticesEachKindOfDrift) {
       {"side-2 line code at the far corner", [] { line_code[2][14][14][3] ^= 0x0001; }},
       {"window count", [] { ++window_count[2][7][11][0]; }},
       {"window total", [] { window_total += 10; }},
+      {"row mask of counted cells", [] { position.counted_rows[7] ^= 1u << 3; }},
+      {"row mask of stones", [] { position.stone_rows[14] ^= 1u << 14; }},
   };
   for (const Case& c : cases) {
     test::setup_position(kMiddleGame, 15, 1);
