@@ -23,14 +23,11 @@ SearchState search_state;
 
 namespace {
 
-bool completes_five(const MoveList& list, int side) {
-  for (const Point& m : list) {
-    const LineCode* code = line_code[side][m.x][m.y];
-    const std::uint8_t flags = shape_tables.flags[code[0]] | shape_tables.flags[code[1]] |
-                               shape_tables.flags[code[2]] | shape_tables.flags[code[3]];
-    if (flags & kShapeFive) return true;
-  }
-  return false;
+bool makes_five(Point move, int side) {
+  const LineCode* code = line_code[side][move.x][move.y];
+  const std::uint8_t flags = shape_tables.flags[code[0]] | shape_tables.flags[code[1]] |
+                             shape_tables.flags[code[2]] | shape_tables.flags[code[3]];
+  return (flags & kShapeFive) != 0;
 }
 
 // The remembered move goes first; the moves it passes keep their order behind it.
@@ -103,14 +100,18 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   MoveList list = gather_candidates();
   if (list.count == 0) return 0;
 
-  // A five to make wins outright, with nothing to search or remember.
-  if (completes_five(list, side)) return kWin;
-
-  // Order, then try the previous iteration's choice first. Half the nodes cut on
-  // their first move, so the sort waits until a second move is wanted.
+  // Order. Ordering looks for a five of the side to move before anything else, and when
+  // the list holds one it cuts the list to the first such move: so a list cut to one move
+  // that makes five is exactly a list that holds a five, and a cut to a block or an answer
+  // is one that holds none. A five to make wins outright, with nothing to search or
+  // remember.
   std::uint8_t keys[kMaxCells];
-  const std::optional<Point> remembered = best_move_memory.lookup(key);
   const bool sort_pending = !order_moves_unsorted(list, side, keys);
+  if (!sort_pending && list.count == 1 && makes_five(list[0], side)) return kWin;
+
+  // Try the previous iteration's choice first. Half the nodes cut on their first move, so
+  // the sort waits until a second move is wanted.
+  const std::optional<Point> remembered = best_move_memory.lookup(key);
   int first_at = 0;
   if (sort_pending) {
     first_at = front_first_move(list, keys, remembered);
