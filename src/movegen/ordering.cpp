@@ -16,7 +16,7 @@ namespace orin {
 namespace {
 
 // Shape scores of the moves being sorted, one per list entry, as sort keys (see
-// kKeyOfFlags). A candidate list holds each cell once, and even a list that ordering has
+// kFourKey). A candidate list holds each cell once, and even a list that ordering has
 // grown (a cell at most eight times: four fours, four answers) fits; a longer list, which
 // the engine never builds, takes its keys from the heap rather than overrun the array.
 constexpr int kKeyCapacity = 8 * kMaxCells;
@@ -29,24 +29,8 @@ std::uint8_t* key_storage(int count) {
   return oversized_keys.data();
 }
 
-// A move's shape score is 1000 per four, 100 per open three and 20 per two over its four
-// lines. With at most four of each, the score orders moves exactly as the number of fours,
-// then of open threes, then of twos would; 25 * fours + 5 * threes + twos does the same
-// within one byte (0 .. 124), and comparing those keys sorts exactly as comparing scores.
-constexpr int kFourKey = 25;
-constexpr int kOpenThreeKey = 5;
-constexpr int kTwoKey = 1;
 constexpr int kKeyLimit = 4 * (kFourKey + kOpenThreeKey + kTwoKey) + 1;
 static_assert(kKeyLimit == kMaxSortKey + 1);
-
-constexpr auto kKeyOfFlags = [] {
-  std::array<std::uint8_t, 256> key = {};
-  for (int f = 0; f < 256; ++f)
-    key[f] = static_cast<std::uint8_t>(((f & kShapeFour) ? kFourKey : 0) +
-                                       ((f & kShapeOpenThree) ? kOpenThreeKey : 0) +
-                                       ((f & kShapeTwo) ? kTwoKey : 0));
-  return key;
-}();
 
 void keep_only(MoveList& list, Point move) {
   list[0] = move;
@@ -220,6 +204,7 @@ void order_moves(MoveList& list, int side) {
 
 bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key) {
   const std::uint8_t* flags = shape_tables.flags;
+  const std::uint16_t* entry = shape_tables.order_entry;
   Point* move = list.data();
   const int n = list.count;
   int first_block = -1;
@@ -231,14 +216,14 @@ bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key) {
   // used only when none of these turns up.
   for (int i = 0; i < n; ++i) {
     const LineCode* codes = line_code[side][move[i].x][move[i].y];
-    const int f0 = flags[codes[0]];
-    const int f1 = flags[codes[1]];
-    const int f2 = flags[codes[2]];
-    const int f3 = flags[codes[3]];
-    const int any = f0 | f1 | f2 | f3;
-    key[i] = static_cast<std::uint8_t>(kKeyOfFlags[f0] + kKeyOfFlags[f1] + kKeyOfFlags[f2] +
-                                       kKeyOfFlags[f3]);
-    if (any & (kShapeFive | kShapeBlockFive | kShapeThreeDefence)) [[unlikely]] {
+    const unsigned sum = entry[codes[0]] + entry[codes[1]] + entry[codes[2]] + entry[codes[3]];
+    key[i] = static_cast<std::uint8_t>(sum >> 8);
+    if (sum & 0xff) [[unlikely]] {
+      const int f0 = flags[codes[0]];
+      const int f1 = flags[codes[1]];
+      const int f2 = flags[codes[2]];
+      const int f3 = flags[codes[3]];
+      const int any = f0 | f1 | f2 | f3;
       if (any & kShapeFive) {
         keep_only(list, move[i]);
         return true;

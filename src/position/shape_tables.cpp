@@ -108,12 +108,14 @@ void build_shape_tables() {
   for (int code = 0; code < kLineCodes; ++code) {
     int three_defence = 0;
     for (int i = 0; i < 16; ++i) three_defence |= shape_tables.three_defence[code * 16 + i];
-    shape_tables.flags[code] |= (shape_tables.five[code] ? kShapeFive : 0) |
-                                (shape_tables.four[code] ? kShapeFour : 0) |
-                                (shape_tables.block_five[code] ? kShapeBlockFive : 0) |
-                                (shape_tables.open_three[code] ? kShapeOpenThree : 0) |
-                                (shape_tables.two[code] ? kShapeTwo : 0) |
-                                (three_defence ? kShapeThreeDefence : 0);
+    shape_tables.flags[code] |=
+        (shape_tables.five[code] ? kShapeFive : 0) | (shape_tables.four[code] ? kShapeFour : 0) |
+        (shape_tables.block_five[code] ? kShapeBlockFive : 0) |
+        (shape_tables.open_three[code] ? kShapeOpenThree : 0) |
+        (shape_tables.two[code] ? kShapeTwo : 0) | (three_defence ? kShapeThreeDefence : 0);
+    const int flags = shape_tables.flags[code];
+    shape_tables.order_entry[code] =
+        static_cast<std::uint16_t>(order_key_of_flags(flags) << 8 | (flags & kOrderAlarmFlags));
   }
   assert(count_shape_tables() == kExpectedShapeTableCounts);
 }

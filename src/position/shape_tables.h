@@ -24,6 +24,12 @@ struct ShapeTables {
   // (ShapeFlag bits), so that a reader asking several of them pays for one cache line.
   // Derived from the tables at the end of build_shape_tables.
   std::uint8_t flags[kLineCodes];
+  // Move ordering's view of a line code, made to be summed over a cell's four lines: the
+  // high byte is the code's sort key (see kFourKey), the low byte its five, block-five and
+  // three-defence flags. Four low bytes add up to at most 4 x 37 < 256, so in the sum of a
+  // cell's four entries the high byte is the cell's sort key and the low byte is zero
+  // exactly when none of its lines carries one of those flags.
+  std::uint16_t order_entry[kLineCodes];
 };
 
 enum ShapeFlag : std::uint8_t {
@@ -34,6 +40,24 @@ enum ShapeFlag : std::uint8_t {
   kShapeTwo = 1 << 4,
   kShapeThreeDefence = 1 << 5,  // at least one of the code's sixteen entries is set
 };
+
+// The ordering flags that stop the plain sort of a move list (see order_entry).
+constexpr std::uint8_t kOrderAlarmFlags = kShapeFive | kShapeBlockFive | kShapeThreeDefence;
+static_assert(4 * kOrderAlarmFlags < 256, "four low bytes must not carry into the key");
+
+// Sort keys of move ordering, per line: a move's shape score is 1000 per four, 100 per
+// open three and 20 per two over its four lines. With at most four of each, the score
+// orders moves exactly as the number of fours, then of open threes, then of twos would;
+// 25 * fours + 5 * threes + twos does the same within one byte (0 .. 124), and comparing
+// those keys sorts exactly as comparing scores.
+constexpr int kFourKey = 25;
+constexpr int kOpenThreeKey = 5;
+constexpr int kTwoKey = 1;
+
+constexpr int order_key_of_flags(int flags) {
+  return ((flags & kShapeFour) ? kFourKey : 0) + ((flags & kShapeOpenThree) ? kOpenThreeKey : 0) +
+         ((flags & kShapeTwo) ? kTwoKey : 0);
+}
 
 extern ShapeTables shape_tables;
 

@@ -75,7 +75,7 @@ Stage reference_order_moves(MoveList& list, int side) {
 
 std::vector<Point> points_of(const MoveList& list) { return {list.begin(), list.end()}; }
 
-TEST(ShapeFlags, AgreeWithTheTablesForEveryCode) {
+TEST(ShapeFlags, FlagsAndOrderEntriesAgreeWithTheTablesForEveryCode) {
   test::setup_position("", 15);
   const ShapeTables& t = shape_tables;
   for (int code = 0; code < kLineCodes; ++code) {
@@ -84,9 +84,11 @@ TEST(ShapeFlags, AgreeWithTheTablesForEveryCode) {
     const int expected = (t.five[code] ? kShapeFive : 0) | (t.four[code] ? kShapeFour : 0) |
                          (t.block_five[code] ? kShapeBlockFive : 0) |
                          (t.open_three[code] ? kShapeOpenThree : 0) |
-                         (t.two[code] ? kShapeTwo : 0) |
-                         (three_defence ? kShapeThreeDefence : 0);
+                         (t.two[code] ? kShapeTwo : 0) | (three_defence ? kShapeThreeDefence : 0);
     ASSERT_EQ(t.flags[code], expected) << "code " << code;
+    const int key =
+        kFourKey * t.four[code] + kOpenThreeKey * t.open_three[code] + kTwoKey * t.two[code];
+    ASSERT_EQ(t.order_entry[code], key * 256 + (expected & kOrderAlarmFlags)) << "code " << code;
   }
 }
 
