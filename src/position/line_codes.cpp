@@ -31,36 +31,87 @@ inline void patch(Index x, Index y, unsigned fill1, unsigned fill2) {
   code2 = static_cast<LineCode>((code2 & ~field) | (fill2 & field));
 }
 
+// The same field rewritten when its old value is known: a stone of `stone` arriving on an
+// empty cell, whose field is 0 in both sides' codes, only sets bits, and a lift only
+// clears them, so each code takes a single OR or AND with a
+// constant instead of a masked merge. `stone` 0 is the lift.
+template <int stone, int d, int k>
+inline void patch_known(Index x, Index y, unsigned, unsigned) {
+  constexpr int shift = field_shift(-k);
+  LineCode& code1 = line_code[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  LineCode& code2 = line_code[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  if constexpr (stone == 0) {
+    code1 &= static_cast<LineCode>(~(3u << shift));
+    code2 &= static_cast<LineCode>(~(3u << shift));
+  } else {
+    code1 |= static_cast<LineCode>((stone == 1 ? 1u : 2u) << shift);
+    code2 |= static_cast<LineCode>((stone == 1 ? 2u : 1u) << shift);
+  }
+}
+
+// One way of rewriting a field, as a template the walks below can take.
+template <int d, int k>
+struct MergePatch {
+  static void apply(Index x, Index y, unsigned fill1, unsigned fill2) {
+    patch<d, k>(x, y, fill1, fill2);
+  }
+};
+template <int stone>
+struct KnownPatch {
+  template <int d, int k>
+  struct At {
+    static void apply(Index x, Index y, unsigned fill1, unsigned fill2) {
+      patch_known<stone, d, k>(x, y, fill1, fill2);
+    }
+  };
+};
+
 // All eight neighbours along d, for a cell at least four steps from every edge.
-template <int d>
+template <template <int, int> class Patch, int d>
 inline void patch_all(Index x, Index y, unsigned fill1, unsigned fill2) {
-  patch<d, -4>(x, y, fill1, fill2);
-  patch<d, -3>(x, y, fill1, fill2);
-  patch<d, -2>(x, y, fill1, fill2);
-  patch<d, -1>(x, y, fill1, fill2);
-  patch<d, 1>(x, y, fill1, fill2);
-  patch<d, 2>(x, y, fill1, fill2);
-  patch<d, 3>(x, y, fill1, fill2);
-  patch<d, 4>(x, y, fill1, fill2);
+  Patch<d, -4>::apply(x, y, fill1, fill2);
+  Patch<d, -3>::apply(x, y, fill1, fill2);
+  Patch<d, -2>::apply(x, y, fill1, fill2);
+  Patch<d, -1>::apply(x, y, fill1, fill2);
+  Patch<d, 1>::apply(x, y, fill1, fill2);
+  Patch<d, 2>::apply(x, y, fill1, fill2);
+  Patch<d, 3>::apply(x, y, fill1, fill2);
+  Patch<d, 4>::apply(x, y, fill1, fill2);
 }
 
 // Only the neighbours along d that are on the board.
-template <int d>
+template <template <int, int> class Patch, int d>
 inline void patch_on_board(Index x, Index y, unsigned fill1, unsigned fill2) {
   const LineReach reach = line_reach<d>(x, y);
   switch (reach.lo) {
-    case -4: patch<d, -4>(x, y, fill1, fill2); [[fallthrough]];
-    case -3: patch<d, -3>(x, y, fill1, fill2); [[fallthrough]];
-    case -2: patch<d, -2>(x, y, fill1, fill2); [[fallthrough]];
-    case -1: patch<d, -1>(x, y, fill1, fill2); [[fallthrough]];
+    case -4: Patch<d, -4>::apply(x, y, fill1, fill2); [[fallthrough]];
+    case -3: Patch<d, -3>::apply(x, y, fill1, fill2); [[fallthrough]];
+    case -2: Patch<d, -2>::apply(x, y, fill1, fill2); [[fallthrough]];
+    case -1: Patch<d, -1>::apply(x, y, fill1, fill2); [[fallthrough]];
     default: break;
   }
   switch (reach.hi) {
-    case 4: patch<d, 4>(x, y, fill1, fill2); [[fallthrough]];
-    case 3: patch<d, 3>(x, y, fill1, fill2); [[fallthrough]];
-    case 2: patch<d, 2>(x, y, fill1, fill2); [[fallthrough]];
-    case 1: patch<d, 1>(x, y, fill1, fill2); [[fallthrough]];
+    case 4: Patch<d, 4>::apply(x, y, fill1, fill2); [[fallthrough]];
+    case 3: Patch<d, 3>::apply(x, y, fill1, fill2); [[fallthrough]];
+    case 2: Patch<d, 2>::apply(x, y, fill1, fill2); [[fallthrough]];
+    case 1: Patch<d, 1>::apply(x, y, fill1, fill2); [[fallthrough]];
     default: break;
+  }
+}
+
+template <template <int, int> class Patch>
+inline void patch_lines(int x, int y, unsigned fill1, unsigned fill2) {
+  const int last = position.board_size - 5;
+  if (x >= 4 && y >= 4 && x <= last && y <= last) {
+    patch_all<Patch, 0>(x, y, fill1, fill2);
+    patch_all<Patch, 1>(x, y, fill1, fill2);
+    patch_all<Patch, 2>(x, y, fill1, fill2);
+    patch_all<Patch, 3>(x, y, fill1, fill2);
+  } else {
+    patch_on_board<Patch, 0>(x, y, fill1, fill2);
+    patch_on_board<Patch, 1>(x, y, fill1, fill2);
+    patch_on_board<Patch, 2>(x, y, fill1, fill2);
+    patch_on_board<Patch, 3>(x, y, fill1, fill2);
   }
 }
 
@@ -85,20 +136,16 @@ void refresh_line_codes(int x, int y) {
   const int v = position.board->cell[x][y];
   const unsigned field1 = v == 1 ? 1 : v == 2 ? 2 : 0;
   const unsigned field2 = v == 2 ? 1 : v == 1 ? 2 : 0;
-  const unsigned fill1 = field1 * 0x5555u;
-  const unsigned fill2 = field2 * 0x5555u;
-  const int last = position.board_size - 5;
-  if (x >= 4 && y >= 4 && x <= last && y <= last) {
-    patch_all<0>(x, y, fill1, fill2);
-    patch_all<1>(x, y, fill1, fill2);
-    patch_all<2>(x, y, fill1, fill2);
-    patch_all<3>(x, y, fill1, fill2);
-  } else {
-    patch_on_board<0>(x, y, fill1, fill2);
-    patch_on_board<1>(x, y, fill1, fill2);
-    patch_on_board<2>(x, y, fill1, fill2);
-    patch_on_board<3>(x, y, fill1, fill2);
-  }
+  patch_lines<MergePatch>(x, y, field1 * 0x5555u, field2 * 0x5555u);
 }
+
+void place_in_line_codes(int x, int y, int stone) {
+  if (stone == 1)
+    patch_lines<KnownPatch<1>::At>(x, y, 0, 0);
+  else
+    patch_lines<KnownPatch<2>::At>(x, y, 0, 0);
+}
+
+void lift_from_line_codes(int x, int y) { patch_lines<KnownPatch<0>::At>(x, y, 0, 0); }
 
 }  // namespace orin

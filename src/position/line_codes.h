@@ -22,6 +22,11 @@ void compute_line_code(int x, int y, int d, int side);
 LineCode line_code_from_board(int x, int y, int d, int side);
 // Patches the field of (x, y) in every code that covers it, for both sides.
 void refresh_line_codes(int x, int y);
+// refresh_line_codes for the two changes a search makes, where the field's old value is
+// known: a stone of `stone` (1 or 2) arriving on an empty cell, and any stone leaving
+// (the field becomes 0).
+void place_in_line_codes(int x, int y, int stone);
+void lift_from_line_codes(int x, int y);
 
 // The field value of cell (x, y) as `side` sees it (the encoding of the line codes).
 inline int cell_state(int x, int y, int side) {
