@@ -103,10 +103,17 @@ holds_exactly "$packages/linux/$tarball_name" "${install_tree[@]}"
 result $? "$tarball holds $(cd "$packages/linux" && find . -type f | tr '\n' ' ')"
 tarball_engine=$packages/linux/$tarball_name/bin/pbrain-orin
 
-step "the tarball's engine carries the C++ runtime, answers START with OK and BEGIN with a move"
+step "the tarball's engine carries the C++ runtime, needs glibc 2.34 at most, answers START and BEGIN"
 needs=$(readelf -d "$tarball_engine" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-[[ -n $needs && $needs != *libstdc++* && $needs != *libgcc_s* ]]
+[[ $needs == *libc.so.6* && $needs != *libstdc++* ]]
 result $? "the packaged engine needs $needs"
+# An engine linked on glibc 2.34 or later needs 2.34 whatever it does: the start-up code calls
+# __libc_start_main and std::thread calls pthread_create in the versions 2.34 gave them when
+# libpthread went into libc. A newer version is a glibc function that the static C++ runtime
+# pulled in (CMakeLists.txt names those it did and how they are kept out).
+glibc=$(objdump -T "$tarball_engine" | grep -o 'GLIBC_[0-9.]*' | sort -V | tail -n 1)
+[[ $(printf '%s\n' "$glibc" GLIBC_2.34 | sort -V | tail -n 1) == GLIBC_2.34 ]]
+result $? "the packaged engine needs $glibc: $(objdump -T "$tarball_engine" | grep -F "($glibc)" | awk '{print $NF}' | tr '\n' ' ')"
 answers=$(printf 'START 15\nINFO timeout_turn 1000\nBEGIN\nEND\n' | timeout 60 "$tarball_engine")
 status=$?
 [[ $status == 0 && $(head -n 1 <<<"$answers") == OK && $(tail -n 1 <<<"$answers") =~ ^[0-9]+,[0-9]+$ ]]
