@@ -49,7 +49,7 @@ bool windows_match(int perspective) {
       for (int d = 0; d < 4; ++d) {
         int count1, count2;
         recount_window(x, y, d, count1, count2);
-        if (window_count[1][x][y][d] != count1 || window_count[2][x][y][d] != count2) return false;
+        if (window_count(1, x, y, d) != count1 || window_count(2, x, y, d) != count2) return false;
         total += window_score(count1, count2, perspective);
       }
     }

@@ -6,7 +6,7 @@
 
 namespace orin {
 
-int window_count[3][kMaxBoard][kMaxBoard][4];
+std::uint8_t window_stones[kMaxBoard][kMaxBoard][4];
 int window_total = 0;
 
 namespace {
@@ -28,16 +28,17 @@ constexpr int score_for_side_1(int count1, int count2) {
 }
 
 // How a window's score for side 1 moves when one stone of `stone` comes (+1) or goes (-1),
-// by [count1][count2] before the change; a window holds at most five stones.
+// by the window's packed stones before the change; a window holds at most five stones.
 struct ChangeTable {
-  int change[6][6];
+  int change[kWindowSide2 * 6];
   constexpr ChangeTable(int stone, int delta) : change() {
     for (int c1 = 0; c1 < 6; ++c1) {
       for (int c2 = 0; c2 < 6; ++c2) {
         const int n1 = stone == 1 ? c1 + delta : c1;
         const int n2 = stone == 2 ? c2 + delta : c2;
         const bool valid = n1 >= 0 && n1 <= 5 && n2 >= 0 && n2 <= 5;
-        change[c1][c2] = valid ? score_for_side_1(n1, n2) - score_for_side_1(c1, c2) : 0;
+        change[c1 + kWindowSide2 * c2] =
+            valid ? score_for_side_1(n1, n2) - score_for_side_1(c1, c2) : 0;
       }
     }
   }
@@ -55,10 +56,10 @@ using Index = std::ptrdiff_t;
 // With `write` false the counts are only read: the change the move would make.
 template <int stone, int delta, bool write, int d, int k>
 inline int change_window(Index x, Index y) {
-  int& count1 = window_count[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
-  int& count2 = window_count[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
-  const int change = kChange<stone, delta>.change[count1][count2];
-  if constexpr (write) (stone == 1 ? count1 : count2) += delta;
+  std::uint8_t& stones = window_stones[x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  const int change = kChange<stone, delta>.change[stones];
+  if constexpr (write)
+    stones = static_cast<std::uint8_t>(stones + delta * (stone == 1 ? 1 : kWindowSide2));
   return change;
 }
 
@@ -110,7 +111,7 @@ void reset_window_counts(int side) {
   const int size = position.board_size;
   for (int x = 0; x < size; ++x)
     for (int y = 0; y < size; ++y)
-      for (int d = 0; d < 4; ++d) window_count[1][x][y][d] = window_count[2][x][y][d] = 0;
+      for (int d = 0; d < 4; ++d) window_stones[x][y][d] = 0;
   const Board& board = *position.board;
   for (int x = 0; x < size; ++x)
     for (int y = 0; y < size; ++y)

@@ -5,12 +5,24 @@
 // change uses the reset's perspective the total equals the sum from scratch.
 #pragma once
 
+#include <cstdint>
+
 #include "common/types.h"
 
 namespace orin {
 
-extern int window_count[3][kMaxBoard][kMaxBoard][4];  // [side][x][y][d]
+// [x][y][d]: the stones of both sides in the window that ends at (x, y) along d, packed as
+// count1 + kWindowSide2 * count2 (each 0..5), so that one byte read tells how the window's
+// score moves. Windows that do not exist hold 0.
+constexpr int kWindowSide2 = 8;
+extern std::uint8_t window_stones[kMaxBoard][kMaxBoard][4];
 extern int window_total;
+
+// The number of stones of `side` (1 or 2) in the window that ends at (x, y) along d.
+inline int window_count(int side, int x, int y, int d) {
+  const int stones = window_stones[x][y][d];
+  return side == 1 ? stones % kWindowSide2 : stones / kWindowSide2;
+}
 
 int window_score(int count1, int count2, int side);
 void reset_window_counts(int side);

@@ -38,7 +38,7 @@ TEST(Consistency, AuditNoticesEachKindOfDrift) {
       {"hash", [] { position.hash ^= Key{1} << 40; }},
       {"side-1 line code", [] { line_code[1][7][7][1] ^= 0x0040; }},
       {"side-2 line code at the far corner", [] { line_code[2][14][14][3] ^= 0x0001; }},
-      {"window count", [] { ++window_count[2][7][11][0]; }},
+      {"window count", [] { window_stones[7][11][0] += kWindowSide2; }},
       {"window total", [] { window_total += 10; }},
       {"row mask of counted cells", [] { position.counted_rows[7] ^= 1u << 3; }},
       {"row mask of stones", [] { position.stone_rows[14] ^= 1u << 14; }},

@@ -67,13 +67,13 @@ TEST(WindowEval, CountsAreTheStonesOfEachSideInTheWindowEndingAtACell) {
   board.cell[1][7] = 1;
   test::setup_position(board);
   // Direction 0 runs along y: the window ending at (7, 11) covers y = 7..11.
-  EXPECT_EQ(window_count[1][7][11][0], 1);
-  EXPECT_EQ(window_count[2][7][11][0], 1);
-  EXPECT_EQ(window_count[1][7][6][0], 0);
+  EXPECT_EQ(window_count(1, 7, 11, 0), 1);
+  EXPECT_EQ(window_count(2, 7, 11, 0), 1);
+  EXPECT_EQ(window_count(1, 7, 6, 0), 0);
   // Direction 2 runs along x: (1, 7) is in the window ending at (5, 7), while the one that
   // would end at (2, 7) starts off the board, does not exist and counts nothing.
-  EXPECT_EQ(window_count[1][5][7][2], 1);
-  EXPECT_EQ(window_count[1][2][7][2], 0);
+  EXPECT_EQ(window_count(1, 5, 7, 2), 1);
+  EXPECT_EQ(window_count(1, 2, 7, 2), 0);
 }
 
 // The total a leaf reads below a move, computed without placing the stone, must be the total

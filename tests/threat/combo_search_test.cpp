@@ -185,7 +185,7 @@ struct Snapshot {
   Board board;
   LineCode codes[3][kMaxBoard][kMaxBoard][4];
   int neighbours[kMaxBoard][kMaxBoard];
-  int windows[3][kMaxBoard][kMaxBoard][4];
+  std::uint8_t windows[kMaxBoard][kMaxBoard][4];
   int total;
 
   static Snapshot take() {
@@ -194,7 +194,7 @@ struct Snapshot {
     s.board = *position.board;
     std::memcpy(s.codes, line_code, sizeof s.codes);
     std::memcpy(s.neighbours, position.neighbour_count, sizeof s.neighbours);
-    std::memcpy(s.windows, window_count, sizeof s.windows);
+    std::memcpy(s.windows, window_stones, sizeof s.windows);
     s.total = window_total;
     return s;
   }
