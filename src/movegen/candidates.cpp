@@ -12,14 +12,17 @@ int min_of(int a, int b) { return a < b ? a : b; }
 
 // Walks one ray from (x, y) for `steps` steps, all known to be on the board, so no step
 // tests the edges; the list has inline room for the 32 cells the rays can hold.
+// Every cell is written and the count moves only past a candidate, which spares a hard
+// to predict branch per cell; the row masks tell a candidate in one read.
 template <int dx, int dy>
 inline int walk_ray(int x, int y, int steps, Point* out, int n) {
-  const auto& counts = position.neighbour_count;
-  const auto& cells = position.board->cell;
+  const RowMask* counted = position.counted_rows;
+  const RowMask* stones = position.stone_rows;
   for (int t = 1; t <= steps; ++t) {
     const int cx = x + t * dx;
     const int cy = y + t * dy;
-    if (counts[cx][cy] >= 1 && cells[cx][cy] == 0) out[n++] = {cx, cy};
+    out[n] = {cx, cy};
+    n += static_cast<int>(((counted[cx] & ~stones[cx]) >> cy) & 1);
   }
   return n;
 }
