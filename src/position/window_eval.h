@@ -1,8 +1,9 @@
 // Window evaluation: for every five-cell window of the board (named by its last cell and
 // direction) the stones of each side in it, and `window_total`, the sum of window scores
 // for the perspective side of the last reset. Owned by the thinking thread. Invariant:
-// the counts always match the stones of sides 1 and 2 on the board, and while every
-// change uses the reset's perspective the total equals the sum from scratch.
+// the counts match the stones of sides 1 and 2 on the board (except inside the threat
+// search, which never reads them and takes back every stone it places without them), and
+// while every change uses the reset's perspective the total equals the sum from scratch.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include "common/clock.h"
 #include "movegen/candidates.h"
 #include "position/board.h"
-#include "position/window_eval.h"
 #include "threat/classify.h"
 #include "threat/combo_cache.h"
 
@@ -28,22 +27,18 @@ alignas(ThreatLists) unsigned char node_threats[kPooledDepths][sizeof(ThreatList
 
 bool is_move(Point p) { return !(p == kNoMove); }
 
-// The window evaluation is scored for the attacker throughout; every stone is lifted
-// again, so the total comes back to where it was whatever perspective it was reset with.
-void play(Point m, int side, int attacker) {
-  apply_window_change(m.x, m.y, side, 0, attacker);
-  set_cell(m.x, m.y, side);
-}
+// The threat search never reads the window evaluation, and it lifts every stone it
+// places, so it leaves the window counts alone: a place and its lift would change them
+// by amounts that cancel exactly. They lag the board while it runs and match it again
+// when it returns.
+void play(Point m, int side) { set_cell(m.x, m.y, side); }
 
-void take_back(Point m, int side, int attacker) {
-  apply_window_change(m.x, m.y, 0, side, attacker);
-  set_cell(m.x, m.y, 0);
-}
+void take_back(Point m) { set_cell(m.x, m.y, 0); }
 
 // Kept out of line so that the candidate lists live only while the node classifies,
 // not in every frame of the recursion.
 [[gnu::noinline]] ThreatLists classify_node(int to_move, int attacker, Point last_move,
-                                             Point prev_move) {
+                                            Point prev_move) {
   // Deep in the tree only the cells around the last moves matter: a defender answers the
   // attacker's last threat, an attacker builds on its own last move or on the reply.
   if (!is_move(last_move) || !is_move(prev_move)) {
@@ -97,10 +92,9 @@ bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_onl
     return false;
   }
   combo_cache_prefetch(child_hash, attacker, fours_only);
-  play(m, side, attacker);
-  const bool won =
-      combo_search(opponent_of(side), attacker, child_depth, fours_only, m, last_move);
-  take_back(m, side, attacker);
+  play(m, side);
+  const bool won = combo_search(opponent_of(side), attacker, child_depth, fours_only, m, last_move);
+  take_back(m);
   return won;
 }
 
@@ -108,8 +102,7 @@ bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_onl
 // misses are started together.
 void prefetch_leaves(const MoveList& moves, int side, int attacker, bool fours_only) {
   for (const Point m : moves) {
-    combo_cache_prefetch(position.hash ^ position.zobrist[side][m.x][m.y], attacker,
-                         fours_only);
+    combo_cache_prefetch(position.hash ^ position.zobrist[side][m.x][m.y], attacker, fours_only);
   }
 }
 
@@ -204,9 +197,7 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
 
 }  // namespace
 
-bool combo_budget_spent() {
-  return node_clock_ms() - combo_state.start_ms > combo_state.budget_ms;
-}
+bool combo_budget_spent() { return node_clock_ms() - combo_state.start_ms > combo_state.budget_ms; }
 
 bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point last_move,
                   Point prev_move) {
