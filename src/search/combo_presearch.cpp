@@ -17,6 +17,7 @@ int combo_time = 10000;
 namespace {
 
 int max_combo_level = kMaxComboLevel;
+ThreatSearch threat_search = find_combo;
 
 PresearchOutcome answer(SearchResult& result, Point move, int value) {
   result.x = move.x;
@@ -29,7 +30,7 @@ PresearchOutcome answer(SearchResult& result, Point move, int value) {
 ComboResult combo_after(int side, Point move, int level, std::int64_t turn_start) {
   apply_window_change(move.x, move.y, side, 0, side);
   set_cell(move.x, move.y, side);
-  const ComboResult r = find_combo(opponent_of(side), level, turn_start, combo_time);
+  const ComboResult r = threat_search(opponent_of(side), level, turn_start, combo_time);
   apply_window_change(move.x, move.y, 0, side, side);
   set_cell(move.x, move.y, 0);
   return r;
@@ -38,6 +39,10 @@ ComboResult combo_after(int side, Point move, int level, std::int64_t turn_start
 }  // namespace
 
 void set_max_combo_level_for_test(int level) { max_combo_level = level; }
+
+void set_threat_search_for_test(ThreatSearch search) {
+  threat_search = search != nullptr ? search : find_combo;
+}
 
 PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result) {
   // One deadline for every search of the turn; the loseset starts empty.
@@ -58,7 +63,7 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
   for (int level = 3; level <= max_combo_level && !timed_out; level += 2) {
     // Own part: a win by fours is played at once, one that needs threes is noted.
     if (!own_stable) {
-      const ComboResult r = find_combo(side, level, turn_start, combo_time);
+      const ComboResult r = threat_search(side, level, turn_start, combo_time);
       if (r.found) {
         if (r.by_fours) return answer(result, {r.x, r.y}, kWin);
         three_wins.push_back({r.x, r.y});

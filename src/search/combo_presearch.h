@@ -4,7 +4,10 @@
 // places is lifted again.
 #pragma once
 
+#include <cstdint>
+
 #include "common/types.h"
+#include "threat/combo_search.h"
 
 namespace orin {
 
@@ -24,5 +27,12 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
 // Test and benchmark seam, never reached by the protocol: the last combo level searched
 // (kMaxComboLevel restores it), so that a run with unbounded budgets still ends.
 void set_max_combo_level_for_test(int level);
+
+// Test seam, never reached by the protocol: the threat search called in place of
+// find_combo (nullptr restores it), so that a test can script what each search reports
+// and watch which searches the level loop runs.
+using ThreatSearch = ComboResult (*)(int side, int level, std::int64_t start_ms,
+                                     std::int64_t budget_ms);
+void set_threat_search_for_test(ThreatSearch search);
 
 }  // namespace orin

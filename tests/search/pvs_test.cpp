@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "position/line_codes.h"
 #include "position/shape_tables.h"
 #include "search/search_fixture.h"
+#include "support/move_cells.h"
 #include "support/position_fixture.h"
 
 namespace orin {
@@ -292,6 +295,125 @@ TEST_F(PvsSearch, TheRememberedMoveIsSearchedFirst) {
   EXPECT_EQ(search_state.best_root_move, order[0]);
 }
 
+// The root's moves in the order it searched them, read from its verbose trace, which
+// writes one line per move searched.
+test::Cells root_moves_searched(int depth) {
+  verbose = true;
+  std::fflush(stdout);
+  ::testing::internal::CaptureStdout();
+  pvs_search(depth, 1, 1, -kWin, kWin);
+  std::fflush(stdout);
+  std::istringstream out(::testing::internal::GetCapturedStdout());
+  verbose = false;
+  test::Cells moves;
+  for (std::string line; std::getline(out, line);) {
+    int x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "(%d, %d) value:", &x, &y) == 2) moves.emplace_back(x, y);
+  }
+  return moves;
+}
+
+// Ordering cut the list to the forced moves. A remembered move that the cut removed is
+// not searched, though the position offers it, and the forced moves keep their order; one
+// the cut kept still goes first.
+TEST_F(PvsSearch, ARememberedMoveThatOrderingCutIsNotPlayed) {
+  const struct {
+    const char* rule;
+    const char* text;
+    Point remembered;
+  } cases[] = {
+      {"an opponent's four leaves only its block", R"(
+        . . . . . . . .
+        . O O O O X . .
+        . . . . . . X .
+      )",
+       {2, 2}},
+      {"an opponent's open three leaves only its answers", R"(
+        . . . . . . . . . . . .
+        . . . . . . . . . . . .
+        . . . . . . . . . . . .
+        . . . . . . . . . . . .
+        . . . . . . . . . . . .
+        . . . . . . . . . . . .
+        . . . . . . . . . . . .
+        . . . . . . O O O . . .
+        . . . . . . . X . . . .
+      )",
+       {6, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    setup_position(c.text, 15, 1);
+    const MoveList all = gather_candidates();
+    const MoveList order = ordered_candidates(1);
+    ASSERT_NE(std::find(all.begin(), all.end(), c.remembered), all.end());
+    ASSERT_EQ(std::find(order.begin(), order.end(), c.remembered), order.end());
+    best_move_memory.reset();
+    best_move_memory.record(position.hash, c.remembered);
+    begin_iteration(2);
+    EXPECT_EQ(root_moves_searched(2), test::cells_of(order));
+    EXPECT_NE(std::find(order.begin(), order.end(), search_state.best_root_move), order.end());
+
+    test::Cells kept_first = test::cells_of(order);
+    std::rotate(kept_first.begin(), kept_first.end() - 1, kept_first.end());
+    best_move_memory.reset();
+    best_move_memory.record(position.hash, order[order.count - 1]);
+    begin_iteration(2);
+    EXPECT_EQ(root_moves_searched(2), kept_first);
+  }
+}
+
+// X at (7,7) beside O's (6,7). At depth 1 each move's value is the window total after it:
+// 320 at (6,6) (6,8) (7,6) (7,8) (8,6) (8,8), 200 at (8,7) (5,8) (5,6), 170 at (5,7).
+// The remembered (5,7) goes first, so the next move, (6,6), rises above it and every
+// later move is at or below the alpha that (6,6) sets. A leaf counts one node per visit,
+// so the node count tells how many moves were searched again.
+TEST_F(PvsSearch, TheNullWindowIsSearchedAgainOnlyStrictlyInsideTheWindow) {
+  const char* text = R"(
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . . .
+    . . . . . . . O .
+    . . . . . . . X .
+  )";
+  const struct {
+    const char* rule;
+    int alpha, beta;
+    int searched;     // moves given their null-window (or, for the first, full) search
+    int re_searched;  // moves searched again with the full window
+    int value;
+  } cases[] = {
+      {"strictly inside: again; equal to the risen alpha: not", -kWin, kWin, 10, 1, 320},
+      {"below or equal to alpha from the start: not again", 320, kWin, 10, 0, 320},
+      {"equal to beta: neither again nor a cut", -kWin, 320, 10, 0, 320},
+      {"above beta: a cut, with no search again", -kWin, 300, 2, 0, 320},
+  };
+  constexpr std::uint32_t kSeed = 99;
+  const int first_draw = first_draw_after(kSeed);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    setup_position(text, 15, 1);
+    const Key key = position.hash;
+    ASSERT_EQ(ordered_candidates(1).count, 10);
+    best_move_memory.reset();
+    best_move_memory.record(key, {5, 7});
+    begin_iteration(2);  // a node below the root
+    seed_random(kSeed);
+    EXPECT_EQ(pvs_search(1, 1, 1, c.alpha, c.beta), c.value);
+    EXPECT_EQ(search_state.node_count, 1 + c.searched + c.re_searched);
+    // A cut remembers the move that cut, with no draw among equal moves; a node that
+    // searched every move draws its choice with the next random number.
+    const bool cut = c.searched < 10;
+    EXPECT_EQ(next_random() == first_draw, cut);
+    best_move_memory.begin_iteration();
+    ASSERT_TRUE(best_move_memory.lookup(key));
+    if (cut) EXPECT_EQ(*best_move_memory.lookup(key), (Point{6, 6}));
+  }
+}
+
 TEST_F(PvsSearch, TheRootRecordsItsChoiceForTheNextIteration) {
   setup_position(kPositions[0].text, 15, 1);
   const Key key = position.hash;
@@ -326,18 +448,35 @@ TEST_F(PvsSearch, RootMovesThatLoseJoinTheLoseset) {
               search_state.best_root_move == (Point{7, 9}));
 }
 
-// An own open three wins at depth 4; with both cells that make the open four in the
-// loseset, the root does not search them and finds no win.
+// An own open three: (5,4) or (5,8) makes an open four, which wins at depth 3; (5,3) and
+// (5,9) make fours that O blocks.
+constexpr const char* kOwnOpenThree = R"(
+  . . . . . . . . . .
+  . . . . . . . . . .
+  . . . . . . . . . .
+  . . . . . . . . . .
+  . . . . O . . . . .
+  . . . . . X X X . .
+  . . . . . . . . O .
+)";
+
+// A win at the root ends its loop at the first winning move in list order: the ordering
+// puts (5,3) first, a four that O blocks, then (5,4). The win is played and, there being
+// no doubt left about this position, nothing is remembered for it.
+TEST_F(PvsSearch, AWinEndsTheRootLoopAtTheFirstWinningMove) {
+  setup_position(kOwnOpenThree, 15, 1);
+  const Key key = position.hash;
+  begin_iteration(3);
+  EXPECT_EQ(root_moves_searched(3), (test::Cells{{5, 3}, {5, 4}}));
+  EXPECT_EQ(search_state.best_root_move, (Point{5, 4}));
+  best_move_memory.begin_iteration();
+  EXPECT_FALSE(best_move_memory.lookup(key));
+}
+
+// With both cells that make the open four in the loseset, the root does not search them
+// and finds no win.
 TEST_F(PvsSearch, LosesetMovesAreNotSearchedAtTheRoot) {
-  const char* open_three = R"(
-    . . . . . . . . . .
-    . . . . . . . . . .
-    . . . . . . . . . .
-    . . . . . . . . . .
-    . . . . O . . . . .
-    . . . . . X X X . .
-    . . . . . . . . O .
-  )";
+  const char* open_three = kOwnOpenThree;
   setup_position(open_three, 15, 1);
   loseset.clear(15);
   begin_iteration(4);

@@ -111,6 +111,7 @@ class SearchTest : public ::testing::Test {
     set_turn_budgets(kUnboundedBudget, kUnboundedBudget);
     set_max_depth_for_test(kMaxSearchDepth);
     set_max_combo_level_for_test(kMaxComboLevel);
+    set_threat_search_for_test(nullptr);
     set_iteration_observer_for_test(nullptr);
     verbose = false;
     loseset.clear(kMaxBoard);
@@ -123,6 +124,7 @@ class SearchTest : public ::testing::Test {
     set_turn_budgets(20000, 10000);
     set_max_depth_for_test(kMaxSearchDepth);
     set_max_combo_level_for_test(kMaxComboLevel);
+    set_threat_search_for_test(nullptr);
     set_iteration_observer_for_test(nullptr);
     verbose = false;
   }

@@ -114,6 +114,29 @@ constexpr std::string_view kDefenderOpenThree = R"(
 )";
 constexpr Point kDefenderThree[] = {{17, 2}, {17, 3}, {17, 4}};
 
+// The double three of kThreeWin at (7,8), with a corner of O's far away: two closed
+// threes, on column 2 and on row 12, that cross at the empty (12,2). Every block of X's
+// threes loses as before, but O's fours are among its replies, and at (12,2) O makes two
+// fours at once: X blocks one and O completes the other.
+constexpr std::string_view kCounterFour = R"(
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . X . . . . . .
+  . . . . . . . . X . . O . . .
+  . . . . . . X X . . . . . . .
+  . . X . . . O . . O . . . . .
+  . . O . . . . . . . . . . . .
+  . . O . . . . . . . . . . . .
+  . . O . . . . . . . . . . . .
+  . . . O O O X . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+)";
+constexpr Point kCounterFourPoint = {12, 2};
+
 // O has an open four on row 3. X's first block, (3,2), is a four of its own, but O
 // simply completes five at (3,7).
 constexpr std::string_view kDefenderFive = R"(
@@ -279,6 +302,27 @@ TEST_F(ComboSearchTest, DefenderFiveRefutesAttack) {
   EXPECT_EQ(combo_state.nodes - nodes, 2);
   EXPECT_EQ(combo_state.result.leaves, 0);
   EXPECT_EQ(combo_state.result.found, 0);
+}
+
+// Against an open three the defender may answer with a four of its own, and here only
+// that answer holds. With an X stone on (12,2) both of O's threes are dead and the double
+// three wins again.
+TEST_F(ComboSearchTest, DefenderCounterFourRefutesAnOpenThreeAttack) {
+  Board board = board_from_text(kCounterFour, 15);
+  Board fours_dead = board;
+  fours_dead.cell[kCounterFourPoint.x][kCounterFourPoint.y] = 1;
+  for (const int depth : {5, 7}) {
+    SCOPED_TRACE(depth);
+    test::setup_position(fours_dead);
+    begin_pass(depth);
+    EXPECT_TRUE(combo_search(1, 1, depth, false, kNoMove, kNoMove));
+    EXPECT_EQ((Point{combo_state.result.x, combo_state.result.y}), (Point{7, 8}));
+
+    test::setup_position(board);
+    begin_pass(depth);
+    EXPECT_FALSE(combo_search(1, 1, depth, false, kNoMove, kNoMove));
+    EXPECT_EQ(combo_state.result.found, 0);
+  }
 }
 
 TEST_F(ComboSearchTest, DefenderOpenThreeLimitsTheAttackToFours) {
