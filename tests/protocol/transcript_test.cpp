@@ -155,6 +155,29 @@ INSTANTIATE_TEST_SUITE_P(Commands, TranscriptTest, testing::ValuesIn(kCommands),
 INSTANTIATE_TEST_SUITE_P(BoardEdges, TranscriptTest, testing::ValuesIn(kBoardEdges),
                          transcript_name);
 
+// The manager may close the pipe at any point, also in the middle of a BOARD list: the
+// engine then ends at once with status 0 and never moves on the half-sent position.
+TEST(EndOfInput, InTheMiddleOfABoardListEndsTheEngineWithoutAMove) {
+  const struct {
+    const char* rule;
+    const char* list;
+  } cases[] = {
+      {"right after BOARD", "BOARD\n"},
+      {"after two entries", "BOARD\n7,7,1\n7,8,2\n"},
+      {"inside an entry", "BOARD\n7,7,1\n7,8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EngineProcess engine;
+    engine.send_raw(std::string("START 15\nINFO timeout_turn 100\n") + c.list);
+    engine.close_input();
+    bool complete = false;
+    EXPECT_EQ(engine.read_all(10000, &complete), std::vector<std::string>{"OK"});
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+  }
+}
+
 TEST(Console, StartedByHandTheEngineFirstPointsToAManager) {
   EngineProcess engine(ORIN_EXE, /*stdin_terminal=*/true);
   EXPECT_EQ(engine.read_line(10000),
