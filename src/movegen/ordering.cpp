@@ -55,8 +55,13 @@ bool answers_three(Point move, int d, int code, int side) {
   for (int i = 0; i < list.count; ++i) {
     const Point move = list[i];
     const LineCode* codes = line_code[side][move.x][move.y];
+    const std::uint8_t* flags_of = shape_tables.flags;
+    // Most moves make no four and answer nothing: one test passes them over whole.
+    if (!((flags_of[codes[0]] | flags_of[codes[1]] | flags_of[codes[2]] | flags_of[codes[3]]) &
+          (kShapeFour | kShapeThreeDefence)))
+      continue;
     for (int d = 0; d < 4; ++d) {
-      const int flags = shape_tables.flags[codes[d]];
+      const int flags = flags_of[codes[d]];
       if (flags & kShapeFour) fours.push_back(move);
       if ((flags & kShapeThreeDefence) && answers_three(move, d, codes[d], side))
         answers.push_back(move);
@@ -203,12 +208,19 @@ void order_moves(MoveList& list, int side) {
 }
 
 bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key) {
+  int first_largest;
+  return order_moves_unsorted(list, side, key, first_largest);
+}
+
+bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
   const std::uint8_t* flags = shape_tables.flags;
   const std::uint16_t* entry = shape_tables.order_entry;
   Point* move = list.data();
   const int n = list.count;
   int first_block = -1;
   bool must_answer = false;
+  int largest = -1;
+  first_largest = 0;
 
   // One pass serves all three stages: an own five anywhere ends the call at once; the
   // first five-block holds unless a later move makes five; an answer to a three found
@@ -217,7 +229,12 @@ bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key) {
   for (int i = 0; i < n; ++i) {
     const LineCode* codes = line_code[side][move[i].x][move[i].y];
     const unsigned sum = entry[codes[0]] + entry[codes[1]] + entry[codes[2]] + entry[codes[3]];
-    key[i] = static_cast<std::uint8_t>(sum >> 8);
+    const int move_key = static_cast<int>(sum >> 8);
+    key[i] = static_cast<std::uint8_t>(move_key);
+    if (move_key > largest) {
+      largest = move_key;
+      first_largest = i;
+    }
     if (sum & 0xff) [[unlikely]] {
       const int f0 = flags[codes[0]];
       const int f1 = flags[codes[1]];

@@ -19,6 +19,9 @@ void order_moves(MoveList& list, int side);
 // move's sort key, and exchange_sort(list.data(), keys, list.count) finishes the order
 // exactly as order_moves would; first_of_largest names the move that sort puts first.
 bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys);
+// The same, also naming in `first_largest` (when the list is left unsorted) the position
+// first_of_largest would name, found in the same pass.
+bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys, int& first_largest);
 int first_of_largest(const std::uint8_t* keys, int count);
 
 // The exchange sort order_moves ends with, descending by key: for each i in turn, every j

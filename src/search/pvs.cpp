@@ -39,10 +39,9 @@ void bring_to_front(MoveList& list, Point move) {
 // An unsorted list's first move, put in front ahead of the sort: the remembered move if
 // the list holds it, else the one the sort would put first. It is swapped there from the
 // index returned, so that finish_order can give the sort the list as it came.
-int front_first_move(MoveList& list, const std::uint8_t* keys, std::optional<Point> remembered) {
+int front_first_move(MoveList& list, int first_largest, std::optional<Point> remembered) {
   const Point* found = remembered ? std::find(list.begin(), list.end(), *remembered) : list.end();
-  const int first_at = found != list.end() ? static_cast<int>(found - list.begin())
-                                           : first_of_largest(keys, list.count);
+  const int first_at = found != list.end() ? static_cast<int>(found - list.begin()) : first_largest;
   std::swap(list[0], list[first_at]);
   return first_at;
 }
@@ -106,7 +105,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   // is one that holds none. A five to make wins outright, with nothing to search or
   // remember.
   std::uint8_t keys[kMaxCells];
-  const bool sort_pending = !order_moves_unsorted(list, side, keys);
+  int first_largest;
+  const bool sort_pending = !order_moves_unsorted(list, side, keys, first_largest);
   if (!sort_pending && list.count == 1 && makes_five(list[0], side)) return kWin;
 
   // Try the previous iteration's choice first. Half the nodes cut on their first move, so
@@ -114,7 +114,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   const std::optional<Point> remembered = best_move_memory.lookup(key);
   int first_at = 0;
   if (sort_pending) {
-    first_at = front_first_move(list, keys, remembered);
+    first_at = front_first_move(list, first_largest, remembered);
   } else if (remembered) {
     bring_to_front(list, *remembered);
   }

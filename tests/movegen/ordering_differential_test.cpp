@@ -147,16 +147,18 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
     MoveList expected = list;
     const Stage stage = reference_order_moves(expected, side);
     // The deferred form: a cut list is final, an uncut one waits unchanged for its sort,
-    // and the move named first is the one the sort puts first.
+    // and the move named first (by the scan, and by first_of_largest over its keys) is the
+    // one the sort puts first.
     MoveList deferred = list;
     std::vector<std::uint8_t> keys(static_cast<std::size_t>(list.count));
-    const bool cut = order_moves_unsorted(deferred, side, keys.data());
+    int first_largest = -1;
+    const bool cut = order_moves_unsorted(deferred, side, keys.data(), first_largest);
     ASSERT_EQ(cut, stage != Stage::kSorted) << "round " << round;
     if (!cut) {
       ASSERT_EQ(points_of(deferred), points_of(list)) << "round " << round;
       if (list.count > 0) {
-        ASSERT_EQ(deferred[first_of_largest(keys.data(), list.count)], expected[0])
-            << "round " << round;
+        ASSERT_EQ(first_largest, first_of_largest(keys.data(), list.count)) << "round " << round;
+        ASSERT_EQ(deferred[first_largest], expected[0]) << "round " << round;
       }
       exchange_sort(deferred.data(), keys.data(), deferred.count);
     }
