@@ -19,10 +19,7 @@ win32=$root/windows-x86
 linux_package=$root/linux-x86_64
 packages=$root/packages
 
-# Debian installs wine64's loader and server off the PATH.
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-[[ -x $wine ]] || { echo "windows-test: wine64 is not installed" >&2; exit 1; }
+source scripts/wine-env.sh
 
 step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
 
@@ -119,28 +116,12 @@ status=$?
 [[ $status == 0 && $(head -n 1 <<<"$answers") == OK && $(tail -n 1 <<<"$answers") =~ ^[0-9]+,[0-9]+$ ]]
 result $? "the packaged engine exited with $status after answering: $answers"
 
-# A prefix of our own, unless one is given: the user's is left alone, the first start
-# builds it once, and its server is stopped at the end.
-own_prefix=false
-if [[ -z ${WINEPREFIX:-} ]]; then
-  export WINEPREFIX=$win64/wine
-  own_prefix=true
-  trap '"$wineserver" -k 2>/dev/null' EXIT
-fi
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+wine_environment
 
 step "platform layer under wine (the first start makes the wine prefix)"
 timeout 120 "$wine" "$win64/platform_check.exe" </dev/null
 result $? "platform checks"
-# A wine server left alone exits a few seconds after its last program; a program started
-# in that moment meets a closing server and dies before its first line. Once the first
-# start has made our prefix, its server is let go and a new one kept up until the trap
-# above stops it.
-if $own_prefix; then
-  timeout 60 "$wineserver" -w
-  "$wineserver" -p
-fi
+keep_wine_server
 timeout 60 "$wine" "$win64/platform_check.exe" newline </dev/null |
   cmp - <(printf 'line\n\241\357\n')
 result $? "standard output rewrote bytes"
