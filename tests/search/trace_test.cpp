@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/search_fixture.h"
+#include "support/move_cells.h"
 
 namespace orin {
 namespace {
@@ -78,6 +79,39 @@ TEST_F(VerboseTurn, ThePresearchThenEachIterationDescribeThemselves) {
       ++stars;
   EXPECT_EQ(stars, 1);
   EXPECT_EQ(board_to_text(board), board_to_text(board_from_text(kLoneStone, 15)));
+}
+
+std::vector<Point> chosen_moves;
+void record_choice(const IterationReport& report) { chosen_moves.push_back(report.move); }
+
+// The root traces one line per move it searches, so the trace shows each iteration's
+// order: the move the iteration before chose comes first, the others keep their order.
+TEST_F(VerboseTurn, EachIterationSearchesThePreviousChoiceFirst) {
+  set_max_depth_for_test(4);
+  chosen_moves.clear();
+  set_iteration_observer_for_test(record_choice);
+  verbose = true;
+  Board board = board_from_text(kLoneStone, 15);
+  const std::vector<std::string> lines = play_capturing(board);
+
+  std::vector<test::Cells> searched(1);  // the root's moves, one list per iteration
+  for (const std::string& line : lines) {
+    int x = 0, y = 0;
+    if (line.rfind("level ", 0) == 0) {
+      searched.emplace_back();
+    } else if (std::sscanf(line.c_str(), "(%d, %d) value:", &x, &y) == 2) {
+      searched.back().emplace_back(x, y);
+    }
+  }
+  searched.pop_back();  // nothing follows the last iteration's line
+  ASSERT_EQ(searched.size(), 2u);
+  ASSERT_EQ(chosen_moves.size(), 2u);
+  const std::pair<int, int> choice = {chosen_moves[0].x, chosen_moves[0].y};
+  ASSERT_NE(searched[0].front(), choice) << "depth 2 chose its first move; nothing to see";
+  test::Cells expected = {choice};
+  for (const auto& move : searched[0])
+    if (move != choice) expected.push_back(move);
+  EXPECT_EQ(searched[1], expected);
 }
 
 }  // namespace

@@ -196,6 +196,7 @@ TEST_F(RunTurn, WhenTheFirstIterationIsCutTheFirstOrderedCandidateIsPlayed) {
 
 TEST_F(RunTurn, AWinFoundByTheSearchEndsTheDeepening) {
   set_turn_budgets(test::kUnboundedBudget, -1);  // no pre-search to find it first
+  set_max_depth_for_test(6);  // should the win not end it, depth 6 shows so, and soon
   const SearchResult result = play(kOwnOpenThree, 15);
   EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4}));
   EXPECT_EQ(result.level, 4);
@@ -227,6 +228,34 @@ TEST_F(RunTurn, WhenThePresearchFindsEveryMoveLosingTheMainSearchStillChooses) {
   EXPECT_EQ(result.value, -kWin);
   EXPECT_GT(iterations[0].value, -kWin);  // depth 2 alone does not see the loss
   EXPECT_EQ((Point{result.x, result.y}), iterations[0].move);
+}
+
+// Depth 2 alone does not see the loss that the pre-search found: the turn's value is the
+// loss all the same.
+TEST_F(RunTurn, ALossFoundByThePresearchStandsWhateverTheSearchFinds) {
+  set_max_depth_for_test(2);
+  const SearchResult result = play(kOpponentDoubleThree, 15);
+  ASSERT_EQ(depths_completed(), std::vector<int>{2});
+  EXPECT_GT(iterations[0].value, -kWin);
+  EXPECT_EQ(result.value, -kWin);
+  EXPECT_EQ((Point{result.x, result.y}), iterations[0].move);
+}
+
+// A pre-search that finds nothing and takes a second of the clock per threat search.
+ComboResult slow_empty_search(int, int, std::int64_t, std::int64_t) {
+  DrivenClock::now += 1000;
+  return {};
+}
+
+// The search budget counts from the end of the pre-search: a pre-search that took longer
+// than the whole search budget leaves the deepening its full time.
+TEST_F(RunTurn, ThePresearchsTimeIsNotChargedToTheSearch) {
+  set_turn_budgets(3000, test::kUnboundedBudget);
+  set_threat_search_for_test(slow_empty_search);
+  const SearchResult result = play(kThreeEmptyCells, 5);
+  EXPECT_GT(DrivenClock::now - DrivenClock::kStart, 3000);
+  EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
+  EXPECT_EQ(result.level, 20);
 }
 
 TEST_F(RunTurn, TheSameTurnGivesTheSameMoveValueAndNodes) {

@@ -137,6 +137,27 @@ constexpr std::string_view kCounterFour = R"(
 )";
 constexpr Point kCounterFourPoint = {12, 2};
 
+// O's four on row 7 makes X block at (7,7), and that block makes two open threes for X,
+// on column 7 and on the diagonal up to (5,9). With threes allowed they win; with fours
+// only, O need not answer them, so the block forces nothing and wins nothing.
+constexpr std::string_view kBlockMakesDoubleThree = R"(
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . X . X . . . . .
+  . . . . . . . X X . . . . . .
+  . . X O O O O . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+  . . . . . . . . . . . . . . .
+)";
+
 // O has an open four on row 3. X's first block, (3,2), is a four of its own, but O
 // simply completes five at (3,7).
 constexpr std::string_view kDefenderFive = R"(
@@ -322,6 +343,57 @@ TEST_F(ComboSearchTest, DefenderCounterFourRefutesAnOpenThreeAttack) {
     begin_pass(depth);
     EXPECT_FALSE(combo_search(1, 1, depth, false, kNoMove, kNoMove));
     EXPECT_EQ(combo_state.result.found, 0);
+  }
+}
+
+TEST_F(ComboSearchTest, InFoursOnlyModeAnAttackerMoveThatMakesNoFourForcesNothing) {
+  test::setup_position(kBlockMakesDoubleThree, 15);
+  const struct {
+    bool fours_only;
+    bool wins;
+  } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fours_only ? "fours only" : "threes allowed");
+    begin_pass(7);
+    EXPECT_EQ(combo_search(1, 1, 7, c.fours_only, kNoMove, kNoMove), c.wins);
+    if (c.wins) EXPECT_EQ((Point{combo_state.result.x, combo_state.result.y}), (Point{7, 7}));
+  }
+}
+
+// A defender's node at the root, O to move against X's threats: against two five points
+// it tries only the first block (X then completes the other: two nodes in all); against
+// no threat at all it has no reply to try, and an attack that forces nothing is no win.
+TEST_F(ComboSearchTest, DefenderBlocksOneFivePointAndOwesNothingToNoThreat) {
+  const struct {
+    const char* rule;
+    std::string_view text;
+    bool attacker_wins;
+    int nodes;
+  } cases[] = {
+      {"an open four", R"(
+        . . . . . . . . . .
+        . . . . . . . . . .
+        . . . . . O O . . .
+        . . . . X X X X . .
+        . . . . . . O . . .
+      )",
+       true, 2},
+      {"no threat", R"(
+        . . . . . . . . . .
+        . . . . . . . . . .
+        . . . . . O O . . .
+        . . . . X X . . X .
+        . . . . . . O . . .
+      )",
+       false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    test::setup_position(c.text, 15);
+    begin_pass(3);
+    const std::int64_t nodes = combo_state.nodes;
+    EXPECT_EQ(combo_search(2, 1, 3, true, kNoMove, kNoMove), c.attacker_wins);
+    EXPECT_EQ(combo_state.nodes - nodes, c.nodes);
   }
 }
 
