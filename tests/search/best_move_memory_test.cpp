@@ -99,5 +99,21 @@ TEST(BestMoveMemory, AMapThatCannotGrowKeepsWhatItHasAndStillOverwrites) {
   EXPECT_FALSE(memory.lookup(static_cast<Key>(kKept) * 7919));
 }
 
+// The engine's own maps stop growing at 2^21 slots of 16 bytes (32 MiB each), and past
+// 15/16 of them, 1,966,080 positions, an iteration's further positions are not remembered:
+// the bound that keeps a long turn's memory in check, and the point past which it can
+// change what the search tries first.
+TEST(BestMoveMemory, TheEnginesMapsHoldAtMost1966080PositionsEach) {
+  BestMoveMemory memory;
+  constexpr int kSlots = 1 << 21;
+  constexpr int kKept = kSlots / 16 * 15;
+  static_assert(kKept == 1'966'080);
+  for (int i = 0; i <= kKept; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {1, 1});
+  EXPECT_EQ(memory.current_size(), kKept);
+  memory.begin_iteration();
+  EXPECT_TRUE(memory.lookup(static_cast<Key>(kKept - 1) * 7919 + 1));
+  EXPECT_FALSE(memory.lookup(static_cast<Key>(kKept) * 7919 + 1));
+}
+
 }  // namespace
 }  // namespace orin

@@ -154,6 +154,7 @@ TEST_F(RunTurn, TheDeepeningRunsTwoToTwentyAndNoFurther) {
   EXPECT_EQ(result.level, 20);
   EXPECT_EQ(result.nodes, iterations.back().nodes);
   EXPECT_EQ((Point{result.x, result.y}), iterations.back().move);
+  EXPECT_EQ(result.extend, 0);  // reported, and nothing raises it
 }
 
 TEST_F(RunTurn, NoIterationStartsOnceAThirdOfTheBudgetHasPassed) {
