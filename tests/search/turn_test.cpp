@@ -259,6 +259,21 @@ TEST_F(RunTurn, ThePresearchsTimeIsNotChargedToTheSearch) {
   EXPECT_EQ(result.level, 20);
 }
 
+// Speed is thousands of nodes per second of the last completed iteration: depth 4 here
+// takes two seconds by the test's clock, which leaps as its root is entered.
+TEST_F(RunTurn, SpeedIsThousandsOfNodesPerSecondOfTheLastIteration) {
+  set_max_depth_for_test(4);
+  set_max_combo_level_for_test(5);
+  on_iteration = [](const IterationReport& report) {
+    // The next two readings are the budget check and the start of depth 4.
+    if (report.depth == 2) DrivenClock::leap_after(2, 2000);
+  };
+  const SearchResult result = play(middle_game(), 15);
+  ASSERT_EQ(depths_completed(), (std::vector<int>{2, 4}));
+  EXPECT_GE(result.nodes, 2000);
+  EXPECT_EQ(result.speed, result.nodes / 2000);
+}
+
 TEST_F(RunTurn, TheSameTurnGivesTheSameMoveValueAndNodes) {
   set_max_depth_for_test(6);
   set_max_combo_level_for_test(7);
