@@ -397,6 +397,30 @@ TEST_F(ComboSearchTest, DefenderBlocksOneFivePointAndOwesNothingToNoThreat) {
   }
 }
 
+// Deep in the tree an attacker looks first at the cells around the defender's reply, then
+// at those around its own previous move. Both of X's threes win by an open four: the one
+// near O's reply (5,6) is tried, and found, first; the one at X's previous move (10,7) lies
+// out of that reply's reach.
+TEST_F(ComboSearchTest, AnAttackerLooksFirstAroundTheDefendersReply) {
+  test::setup_position(R"(
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . X X X . . . .
+    . . . . . . . . . . . .
+    . . . . . . O . . . . .
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . . . . . . . .
+    . . . . . X X X . . . .
+  )",
+                       15);
+  begin_pass(3);
+  EXPECT_TRUE(combo_search(1, 1, 3, true, Point{5, 6}, Point{10, 7}));
+  EXPECT_EQ((Point{combo_state.result.x, combo_state.result.y}), (Point{3, 4}));
+}
+
 TEST_F(ComboSearchTest, DefenderOpenThreeLimitsTheAttackToFours) {
   Board board = board_from_text(kDefenderOpenThree, 20);
   Board without_three = board;
