@@ -16,10 +16,11 @@ std::int64_t now_ms();
 
 // Calls of node_clock_ms per read of the clock. A reading repeated in between is never
 // ahead of the clock, so a budget is never declared spent early; it is seen spent at most
-// this many node checks late, a few microseconds of search (a node takes well under one),
-// while the clock's cost (30 ns native, over 100 ns on some Windows runtimes) is spread
-// over as many nodes.
-constexpr int kNodeClockStride = 16;
+// this many node checks late: some 15 microseconds of search on average (a node takes
+// about 0.2), well under a millisecond even if every node were a slow one of a few
+// microseconds. The clock's cost (30 ns native, over 100 ns under wine, where every read
+// is a call into the server) is spread over as many nodes.
+constexpr int kNodeClockStride = 64;
 
 // The clock for per-node budget checks: the last reading, refreshed on every
 // kNodeClockStride-th call.
