@@ -410,7 +410,9 @@ TEST_F(PvsSearch, TheNullWindowIsSearchedAgainOnlyStrictlyInsideTheWindow) {
     EXPECT_EQ(next_random() == first_draw, cut);
     best_move_memory.begin_iteration();
     ASSERT_TRUE(best_move_memory.lookup(key));
-    if (cut) EXPECT_EQ(*best_move_memory.lookup(key), (Point{6, 6}));
+    if (cut) {
+      EXPECT_EQ(*best_move_memory.lookup(key), (Point{6, 6}));
+    }
   }
 }
 

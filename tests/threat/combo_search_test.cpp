@@ -356,7 +356,9 @@ TEST_F(ComboSearchTest, InFoursOnlyModeAnAttackerMoveThatMakesNoFourForcesNothin
     SCOPED_TRACE(c.fours_only ? "fours only" : "threes allowed");
     begin_pass(7);
     EXPECT_EQ(combo_search(1, 1, 7, c.fours_only, kNoMove, kNoMove), c.wins);
-    if (c.wins) EXPECT_EQ((Point{combo_state.result.x, combo_state.result.y}), (Point{7, 7}));
+    if (c.wins) {
+      EXPECT_EQ((Point{combo_state.result.x, combo_state.result.y}), (Point{7, 7}));
+    }
   }
 }
 
