@@ -144,9 +144,25 @@ Cells plain_scan() {
   return cells;
 }
 
+// The plain walk that gather_local_candidates replaces with reads of the row masks: the
+// eight rays in order, one to four steps while on the board, each cell that is empty and
+// has a count of at least 1.
+Cells plain_local(int x, int y) {
+  Cells cells;
+  for (const Point ray : kRays)
+    for (int t = 1; t <= 4; ++t) {
+      const int cx = x + t * ray.x;
+      const int cy = y + t * ray.y;
+      if (!on_board(cx, cy)) break;
+      if (position.neighbour_count[cx][cy] >= 1 && position.board->cell[cx][cy] == 0)
+        cells.emplace_back(cx, cy);
+    }
+  return cells;
+}
+
 // Random boards of every size class, then random last-in-first-out places and lifts (which
-// move counts both ways and grow the box): the masked gather lists what the plain scan does.
-TEST(Candidates, RowMaskGatherListsWhatACellByCellScanLists) {
+// move counts both ways and grow the box): the masked gathers list what the plain scans do.
+TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
   std::mt19937 random(77);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 200; ++round) {
@@ -162,6 +178,8 @@ TEST(Candidates, RowMaskGatherListsWhatACellByCellScanLists) {
       ASSERT_EQ(cells_of(gather_candidates()), plain_scan())
           << "round " << round << " step " << step;
       const Point at = {below(start.size), below(start.size)};
+      ASSERT_EQ(cells_of(gather_local_candidates(at.x, at.y)), plain_local(at.x, at.y))
+          << "round " << round << " step " << step << " from (" << at.x << ", " << at.y << ")";
       if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
         set_cell(at.x, at.y, 1 + below(2));
         placed.push_back(at);
