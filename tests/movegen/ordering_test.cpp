@@ -141,10 +141,13 @@ TEST(OrderMoves, OversizedListsStaySound) {
   EXPECT_EQ(forced[600], (Point{9, 7}));
 
   test::setup_position(kPair, 15);
+  // (6, 9) only makes a two with (7, 8) on the anti-diagonal, a shape score of 20; (7, 6)
+  // turns the pair into an open three, whose line counts as a three and a two, 120. The
+  // sort must bring every (7, 6) ahead of every (6, 9), keeping the equals in list order.
   MoveList sorted;
   for (int i = 0; i < 1700; ++i) {
-    sorted.push_back({6, 9});  // 20
-    sorted.push_back({7, 6});  // 120
+    sorted.push_back({6, 9});
+    sorted.push_back({7, 6});
   }
   order_moves(sorted, 1);
   ASSERT_EQ(sorted.count, 3400);

@@ -57,7 +57,7 @@ TEST_F(ComboCacheTest, SlotIsTheMagnitudeOfTheSignedHashModuloTheTableSize) {
       {Key{1} << 22, 0},
       {(Key{1} << 22) + 7, 7},
       {0x0123'4567'89AB'CDEFull, 0x2BCDEF},
-      {static_cast<Key>(-1), 1},                           // -1
+      {static_cast<Key>(-1), 1},  // the hash read as signed is -1: magnitude 1
       {static_cast<Key>(-((std::int64_t{1} << 22) + 3)), 3},  // magnitude 2^22 + 3
       {static_cast<Key>(-std::int64_t{0x2BCDEF}), 0x2BCDEF},
       {kMostNegative, 0},  // no magnitude to form: slot 0
