@@ -52,10 +52,10 @@ bool answers_three(Point move, int d, int code, int side) {
 [[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int side) {
   MoveList fours;
   MoveList answers;
+  const std::uint8_t* flags_of = shape_tables.flags;
   for (int i = 0; i < list.count; ++i) {
     const Point move = list[i];
     const LineCode* codes = line_code[side][move.x][move.y];
-    const std::uint8_t* flags_of = shape_tables.flags;
     // Most moves make no four and answer nothing: one test passes them over whole.
     if (!((flags_of[codes[0]] | flags_of[codes[1]] | flags_of[codes[2]] | flags_of[codes[3]]) &
           (kShapeFour | kShapeThreeDefence)))
@@ -195,24 +195,14 @@ void exchange_sort(Point* move, std::uint8_t* key, int n) {
   }
 }
 
-int first_of_largest(const std::uint8_t* keys, int count) {
-  int first = 0;
-  for (int i = 1; i < count; ++i)
-    if (keys[i] > keys[first]) first = i;
-  return first;
-}
-
 void order_moves(MoveList& list, int side) {
   std::uint8_t* key = key_storage(list.count);
-  if (!order_moves_unsorted(list, side, key)) exchange_sort(list.data(), key, list.count);
-}
-
-bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key) {
   int first_largest;
-  return order_moves_unsorted(list, side, key, first_largest);
+  if (order_moves_unsorted(list, side, key, first_largest) == Ordering::kUnsorted)
+    exchange_sort(list.data(), key, list.count);
 }
 
-bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
+Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
   const std::uint8_t* flags = shape_tables.flags;
   const std::uint16_t* entry = shape_tables.order_entry;
   Point* move = list.data();
@@ -243,7 +233,7 @@ bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& firs
       const int any = f0 | f1 | f2 | f3;
       if (any & kShapeFive) {
         keep_only(list, move[i]);
-        return true;
+        return Ordering::kFive;
       }
       if ((any & kShapeBlockFive) && first_block < 0) first_block = i;
       if ((any & kShapeThreeDefence) && !must_answer && first_block < 0) {
@@ -256,13 +246,13 @@ bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& firs
 
   if (first_block >= 0) {
     keep_only(list, move[first_block]);
-    return true;
+    return Ordering::kCut;
   }
   if (must_answer) {
     keep_fours_and_answers(list, side);
-    return true;
+    return Ordering::kCut;
   }
-  return false;
+  return Ordering::kUnsorted;
 }
 
 }  // namespace orin

@@ -13,16 +13,19 @@ namespace orin {
 
 void order_moves(MoveList& list, int side);
 
+// What order_moves_unsorted did with the list.
+enum class Ordering {
+  kUnsorted,  // no stage applied: the list waits as it came for its sort
+  kCut,       // cut to the first five-block, or to the four-makers and three answers
+  kFive,      // cut to its first move that makes five for the side to move
+};
+
 // order_moves short of its final sort, for a caller that may want only the first move.
-// True when a stage has cut the list, which is then in its final order. False when no
-// stage applied: the list is left as it came, `keys` (room for list.count) holds each
-// move's sort key, and exchange_sort(list.data(), keys, list.count) finishes the order
-// exactly as order_moves would; first_of_largest names the move that sort puts first.
-bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys);
-// The same, also naming in `first_largest` (when the list is left unsorted) the position
-// first_of_largest would name, found in the same pass.
-bool order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys, int& first_largest);
-int first_of_largest(const std::uint8_t* keys, int count);
+// A cut list is in its final order. An unsorted one is left as it came, `keys` (room for
+// list.count) holds each move's sort key, exchange_sort(list.data(), keys, list.count)
+// finishes the order exactly as order_moves would, and `first_largest` is the position of
+// the first of the largest keys, the move that sort puts first.
+Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys, int& first_largest);
 
 // The exchange sort order_moves ends with, descending by key: for each i in turn, every j
 // after i whose key beats the one at i swaps with it. Keys are below kMaxSortKey.

@@ -99,11 +99,15 @@ int change_windows(Index x, Index y) {
          change_on_board<stone, delta, write, 3>(x, y);
 }
 
+// A score or change for side 1 as `side` sees it: side 2 the opposite, anyone else nothing.
+inline int seen_by(int side, int score_for_1) {
+  return side == 1 ? score_for_1 : side == 2 ? -score_for_1 : 0;
+}
+
 }  // namespace
 
 int window_score(int count1, int count2, int side) {
-  const int score = score_for_side_1(count1, count2);
-  return side == 1 ? score : side == 2 ? -score : 0;
+  return seen_by(side, score_for_side_1(count1, count2));
 }
 
 void reset_window_counts(int side) {
@@ -138,14 +142,14 @@ void apply_window_change(int x, int y, int placed, int lifted, int side) {
     change = delta > 0 ? change_windows<2, 1>(x, y) : change_windows<2, -1>(x, y);
   else
     return;
-  window_total += side == 1 ? change : side == 2 ? -change : 0;
+  window_total += seen_by(side, change);
 }
 
 int window_total_after(int x, int y, int stone, int side) {
   const int change = stone == 1   ? change_windows<1, 1, false>(x, y)
                      : stone == 2 ? change_windows<2, 1, false>(x, y)
                                   : 0;
-  return window_total + (side == 1 ? change : side == 2 ? -change : 0);
+  return window_total + seen_by(side, change);
 }
 
 }  // namespace orin

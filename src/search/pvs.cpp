@@ -11,8 +11,6 @@
 #include "movegen/candidates.h"
 #include "movegen/ordering.h"
 #include "position/board.h"
-#include "position/line_codes.h"
-#include "position/shape_tables.h"
 #include "position/window_eval.h"
 #include "search/best_move_memory.h"
 #include "search/combo_presearch.h"
@@ -22,13 +20,6 @@ namespace orin {
 SearchState search_state;
 
 namespace {
-
-bool makes_five(Point move, int side) {
-  const LineCode* code = line_code[side][move.x][move.y];
-  const std::uint8_t flags = shape_tables.flags[code[0]] | shape_tables.flags[code[1]] |
-                             shape_tables.flags[code[2]] | shape_tables.flags[code[3]];
-  return (flags & kShapeFive) != 0;
-}
 
 // The remembered move goes first; the moves it passes keep their order behind it.
 void bring_to_front(MoveList& list, Point move) {
@@ -99,15 +90,13 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   MoveList list = gather_candidates();
   if (list.count == 0) return 0;
 
-  // Order. Ordering looks for a five of the side to move before anything else, and when
-  // the list holds one it cuts the list to the first such move: so a list cut to one move
-  // that makes five is exactly a list that holds a five, and a cut to a block or an answer
-  // is one that holds none. A five to make wins outright, with nothing to search or
-  // remember.
+  // Order. Ordering looks for a five of the side to move before anything else; a five to
+  // make wins outright, with nothing to search or remember.
   std::uint8_t keys[kMaxCells];
   int first_largest;
-  const bool sort_pending = !order_moves_unsorted(list, side, keys, first_largest);
-  if (!sort_pending && list.count == 1 && makes_five(list[0], side)) return kWin;
+  const Ordering ordering = order_moves_unsorted(list, side, keys, first_largest);
+  if (ordering == Ordering::kFive) return kWin;
+  const bool sort_pending = ordering == Ordering::kUnsorted;
 
   // Try the previous iteration's choice first. Half the nodes cut on their first move, so
   // the sort waits until a second move is wanted.

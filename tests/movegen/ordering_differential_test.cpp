@@ -29,6 +29,14 @@ void reference_exchange_sort(Point* move, Score* score, int n) {
       }
 }
 
+// The plain reading of "the move the sort puts first": the first of the largest keys.
+int first_of_largest(const std::uint8_t* keys, int count) {
+  int first = 0;
+  for (int i = 1; i < count; ++i)
+    if (keys[i] > keys[first]) first = i;
+  return first;
+}
+
 Stage reference_order_moves(MoveList& list, int side) {
   const ShapeTables& t = shape_tables;
   auto code_of = [side](Point m, int d) { return line_code[side][m.x][m.y][d]; };
@@ -147,13 +155,15 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
     MoveList expected = list;
     const Stage stage = reference_order_moves(expected, side);
     // The deferred form: a cut list is final, an uncut one waits unchanged for its sort,
-    // and the move named first (by the scan, and by first_of_largest over its keys) is the
-    // one the sort puts first.
+    // a list cut to a five says so, and the move named first (by the scan, and by a plain
+    // search for the first largest key) is the one the sort puts first.
     MoveList deferred = list;
     std::vector<std::uint8_t> keys(static_cast<std::size_t>(list.count));
     int first_largest = -1;
-    const bool cut = order_moves_unsorted(deferred, side, keys.data(), first_largest);
+    const Ordering ordering = order_moves_unsorted(deferred, side, keys.data(), first_largest);
+    const bool cut = ordering != Ordering::kUnsorted;
     ASSERT_EQ(cut, stage != Stage::kSorted) << "round " << round;
+    ASSERT_EQ(ordering == Ordering::kFive, stage == Stage::kFive) << "round " << round;
     if (!cut) {
       ASSERT_EQ(points_of(deferred), points_of(list)) << "round " << round;
       if (list.count > 0) {
