@@ -29,8 +29,8 @@ void load_drawn(const bench::DrawnBoard& drawn) {
 // The cells a search would try: empty and next to the stones.
 std::vector<Point> candidate_cells() {
   std::vector<Point> cells;
-  for (int x = 0; x < position.board_size; ++x)
-    for (int y = 0; y < position.board_size; ++y)
+  for (int x = 0; x < position.width; ++x)
+    for (int y = 0; y < position.height; ++y)
       if (bench_board.cell[x][y] == 0 && position.neighbour_count[x][y] > 0)
         cells.push_back({x, y});
   return cells;

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     char depth8[24] = "-";
     if (run.depth8_ms >= 0) std::snprintf(depth8, sizeof depth8, "%lld", (long long)run.depth8_ms);
     std::printf("%-20s %-8s %4d %5d %6s %7d %10lld %8lld %9lld %8.0f %8.0f %9s\n", position.name,
-                position.kind, board_from_text(position.board).size, r.level, move, r.value,
+                position.kind, board_from_text(position.board).width, r.level, move, r.value,
                 (long long)run.nodes, (long long)run.presearch_ms, (long long)run.search_ms,
                 knps(run.nodes, run.search_ms), knps(run.cpu_nodes, run.cpu_ms), depth8);
     std::fflush(stdout);

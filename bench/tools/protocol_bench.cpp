@@ -163,7 +163,7 @@ bool startup(const std::string& path) {
 // search spends its whole budget on the open cells around it.
 orin::Board mixed_block_board() {
   orin::Board board;
-  board.size = 20;
+  board.width = board.height = 20;
   for (int x = 6; x < 14; ++x) {
     for (int y = 6; y < 14; ++y) board.cell[x][y] = (x + 2 * y) % 4 < 2 ? 1 : 2;
   }
@@ -228,7 +228,7 @@ bool whole_game(const std::string& path, double* peak_mib) {
     player->send("INFO timeout_turn " + std::to_string(kTurnLimitMs));
   }
   orin::Board board;
-  board.size = 20;
+  board.width = board.height = 20;
   orin::Point last = {-1, -1};
   int moves = 0;
   double slowest = 0;

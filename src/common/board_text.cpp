@@ -25,6 +25,10 @@ char token_of_cell(int value) {
 }  // namespace
 
 Board board_from_text(std::string_view text, int size) {
+  return board_from_text(text, size, size);
+}
+
+Board board_from_text(std::string_view text, int width, int height) {
   std::vector<std::vector<int>> rows;
   std::vector<int> row;
   for (char c : text) {
@@ -38,11 +42,13 @@ Board board_from_text(std::string_view text, int size) {
   if (!row.empty()) rows.push_back(row);
 
   Board board;
-  board.size = size > 0 ? size : static_cast<int>(rows.size());
-  if (board.size < 1 || board.size > kMaxBoard || static_cast<int>(rows.size()) > board.size)
+  board.width = width > 0 ? width : static_cast<int>(rows.size());
+  board.height = height > 0 ? height : static_cast<int>(rows.size());
+  if (board.width < 1 || board.width > kMaxBoard || board.height < 1 ||
+      board.height > kMaxBoard || static_cast<int>(rows.size()) > board.width)
     throw std::invalid_argument("board_from_text: drawing does not fit the board");
   for (int x = 0; x < static_cast<int>(rows.size()); ++x) {
-    if (static_cast<int>(rows[x].size()) > board.size)
+    if (static_cast<int>(rows[x].size()) > board.height)
       throw std::invalid_argument("board_from_text: line too long");
     for (int y = 0; y < static_cast<int>(rows[x].size()); ++y) board.cell[x][y] = rows[x][y];
   }
@@ -51,8 +57,8 @@ Board board_from_text(std::string_view text, int size) {
 
 std::string board_to_text(const Board& board) {
   std::string text;
-  for (int x = 0; x < board.size; ++x) {
-    for (int y = 0; y < board.size; ++y) {
+  for (int x = 0; x < board.width; ++x) {
+    for (int y = 0; y < board.height; ++y) {
       if (y > 0) text += ' ';
       text += token_of_cell(board.cell[x][y]);
     }

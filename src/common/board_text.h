@@ -14,8 +14,10 @@ namespace orin {
 // number of drawn lines. Throws std::invalid_argument on an unknown token or a drawing
 // larger than the board.
 Board board_from_text(std::string_view text, int size = 0);
+// The same on a `width` x `height` board: width lines of height tokens at most.
+Board board_from_text(std::string_view text, int width, int height);
 
-// The inverse: `size` lines of blank-separated tokens.
+// The inverse: `width` lines of `height` blank-separated tokens.
 std::string board_to_text(const Board& board);
 
 }  // namespace orin

@@ -19,8 +19,8 @@ void MoveList::grow(int new_capacity) {
   capacity_ = new_capacity;
 }
 
-void MarkBoard::clear(int size) {
-  for (int x = 0; x < size; ++x) std::memset(flag[x], 0, static_cast<std::size_t>(size));
+void MarkBoard::clear(int width, int height) {
+  for (int x = 0; x < width; ++x) std::memset(flag[x], 0, static_cast<std::size_t>(height));
   count = 0;
 }
 

@@ -32,13 +32,15 @@ constexpr Point kDirections[4] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}};
 // The eight rays: the four directions, then their opposites.
 constexpr Point kRays[8] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
 
-// The manager's board: `size` x `size` cells indexed [x][y], stored with row stride 20.
-// Cells hold 0 (empty), 1 (engine), 2 (opponent) or 3 (winning-line stone).
+// The manager's board: `width` x `height` cells indexed [x][y] (x below the width, y below
+// the height), stored with row stride 20. Cells hold 0 (empty), 1 (engine), 2 (opponent) or
+// 3 (winning-line stone).
 struct Board {
-  int size = 0;
+  int width = 0;
+  int height = 0;
   int cell[kMaxBoard][kMaxBoard] = {};
 
-  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < size && y < size; }
+  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
 // A list of moves with an explicit count. Storage for a full board lives inline, so a
@@ -87,12 +89,12 @@ class MoveList {
   Point inline_[kInlineCapacity];
 };
 
-// One flag per cell with a count of flags set; `clear` resets the size x size square only.
+// One flag per cell with a count of flags set; `clear` resets the width x height corner only.
 struct MarkBoard {
   std::uint8_t flag[kMaxBoard][kMaxBoard];
   int count;
 
-  void clear(int size);
+  void clear(int width, int height);
   bool test(int x, int y) const { return flag[x][y] != 0; }
   void set(int x, int y) {
     flag[x][y] = 1;

@@ -22,11 +22,11 @@ void trace(const char* format, ...) {
   va_end(args);
 }
 
-void dump_marks(const MarkBoard& marks, int board_size) {
+void dump_marks(const MarkBoard& marks, int width, int height) {
   // A copy, so that a search running on the same flags later cannot see them change.
   const MarkBoard copy = marks;
-  for (int x = 0; x < board_size; ++x) {
-    for (int y = 0; y < board_size; ++y) {
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
       if (copy.test(x, y)) trace("%d,%d ", x, y);
     }
   }
@@ -34,8 +34,8 @@ void dump_marks(const MarkBoard& marks, int board_size) {
 }
 
 void dump_board(const Board& board) {
-  for (int x = 0; x < board.size; ++x) {
-    for (int y = 0; y < board.size; ++y) {
+  for (int x = 0; x < board.width; ++x) {
+    for (int y = 0; y < board.height; ++y) {
       const int value = board.cell[x][y];
       if (value >= 0 && value <= 3) std::fputs(kGlyphs[value], stdout);
     }

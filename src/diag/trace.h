@@ -14,7 +14,7 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void trace(const char* format, ...);
 
-void dump_marks(const MarkBoard& marks, int board_size);
+void dump_marks(const MarkBoard& marks, int width, int height);
 void dump_board(const Board& board);
 
 }  // namespace orin

@@ -53,9 +53,8 @@ MoveList gather_local_candidates(int x, int y) {
   Point* const out = list.data();
   // How far each ray stays on the board, at most four steps. A stone or a cold cell does
   // not end a ray: what lies behind it still counts.
-  const int last = position.board_size - 1;
-  const int up_x = min_of(4, last - x), down_x = min_of(4, x);
-  const int up_y = min_of(4, last - y), down_y = min_of(4, y);
+  const int up_x = min_of(4, position.width - 1 - x), down_x = min_of(4, x);
+  const int up_y = min_of(4, position.height - 1 - y), down_y = min_of(4, y);
   int n = 0;  // the rays in the order of kRays
   n = walk_ray<0, 1>(x, y, up_y, out, n);
   n = walk_ray<1, 1>(x, y, min_of(up_x, up_y), out, n);

@@ -54,16 +54,19 @@ inline Key shift_in(Key key, int draw) { return (key << 15) | static_cast<Key>(d
 void load_position(Board& board) {
   Position& p = position;
   p.board = &board;
-  p.board_size = board.size;
-  const int size = p.board_size;
+  p.width = board.width;
+  p.height = board.height;
+  const int width = p.width;
+  const int height = p.height;
 
-  p.min_x = p.min_y = size - 1;
+  p.min_x = width - 1;
+  p.min_y = height - 1;
   p.max_x = p.max_y = 0;
 
   // Keys are topped up, not cleared: four draws per key push most of the old value out.
   seed_random_from_clock();
-  for (int x = 0; x < size; ++x) {
-    for (int y = 0; y < size; ++y) {
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
       for (int round = 0; round < 4; ++round) {
         p.zobrist[1][x][y] = shift_in(p.zobrist[1][x][y], next_random());
         p.zobrist[2][x][y] = shift_in(p.zobrist[2][x][y], next_random());
@@ -71,16 +74,16 @@ void load_position(Board& board) {
     }
   }
 
-  for (int x = 0; x < size; ++x) {
+  for (int x = 0; x < width; ++x) {
     p.counted_rows[x] = 0;
     p.stone_rows[x] = 0;
-    for (int y = 0; y < size; ++y) p.neighbour_count[x][y] = 0;
+    for (int y = 0; y < height; ++y) p.neighbour_count[x][y] = 0;
   }
 
   // Every stone is already on the board here, so both stones of a pair see each other.
   p.hash = 0;
-  for (int x = 0; x < size; ++x) {
-    for (int y = 0; y < size; ++y) {
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
       const int v = board.cell[x][y];
       if (v == 0) continue;
       p.stone_rows[x] |= bit_of(y);
@@ -89,8 +92,8 @@ void load_position(Board& board) {
     }
   }
 
-  for (int x = 0; x < size; ++x) {
-    for (int y = 0; y < size; ++y) {
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
       for (int d = 0; d < 4; ++d) {
         compute_line_code(x, y, d, 1);
         compute_line_code(x, y, d, 2);
@@ -120,16 +123,17 @@ void set_cell(int x, int y, int value) {
 
 void update_neighbourhood(int x, int y, bool placing, int side) {
   Position& p = position;
-  const int last = p.board_size - 1;
+  const int last_x = p.width - 1;
+  const int last_y = p.height - 1;
   // The box holds every growth, lifts included, until the next load.
   p.min_y = std::max(0, std::min(p.min_y, y - 2));
-  p.max_y = std::min(last, std::max(p.max_y, y + 2));
+  p.max_y = std::min(last_y, std::max(p.max_y, y + 2));
   p.min_x = std::max(0, std::min(p.min_x, x - 2));
-  p.max_x = std::min(last, std::max(p.max_x, x + 2));
+  p.max_x = std::min(last_x, std::max(p.max_x, x + 2));
 
   const Board& board = *p.board;
   const int delta = placing ? 1 : -1;
-  if (x >= 3 && y >= 3 && x <= last - 3 && y <= last - 3)
+  if (x >= 3 && y >= 3 && x <= last_x - 3 && y <= last_y - 3)
     update_rays<false>(board, x, y, side, delta);
   else
     update_rays<true>(board, x, y, side, delta);

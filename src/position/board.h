@@ -16,7 +16,10 @@ using RowMask = std::uint32_t;  // one bit per cell of a row, bit y for column y
 
 struct Position {
   Board* board = nullptr;
-  int board_size = 0;
+  // The board's extent: x runs below the width and y below the height. Every cell past
+  // either lies beyond the edge, for lines, windows and candidates alike.
+  int width = 0;
+  int height = 0;
   Key hash = 0;
   Key zobrist[3][kMaxBoard][kMaxBoard] = {};       // [side][x][y], side 1 and 2
   int min_x = 0, max_x = 0, min_y = 0, max_y = 0;  // inclusive; empty when min > max
@@ -45,8 +48,8 @@ void set_cell(int x, int y, int value);
 void update_neighbourhood(int x, int y, bool placing, int side);
 
 inline bool on_board(int x, int y) {
-  return static_cast<unsigned>(x) < static_cast<unsigned>(position.board_size) &&
-         static_cast<unsigned>(y) < static_cast<unsigned>(position.board_size);
+  return static_cast<unsigned>(x) < static_cast<unsigned>(position.width) &&
+         static_cast<unsigned>(y) < static_cast<unsigned>(position.height);
 }
 
 // The offsets k in [-4, 4] for which (x, y) + k * kDirections[d] lies on the board. A line
@@ -59,17 +62,18 @@ struct LineReach {
 template <int d>
 inline LineReach line_reach(int x, int y) {
   static_assert(d >= 0 && d < 4);
-  const int last = position.board_size - 1;
+  const int last_x = position.width - 1;
+  const int last_y = position.height - 1;
   auto max = [](int a, int b) { return a > b ? a : b; };
   auto min = [](int a, int b) { return a < b ? a : b; };
   if constexpr (d == 0) {
-    return {max(-4, -y), min(4, last - y)};
+    return {max(-4, -y), min(4, last_y - y)};
   } else if constexpr (d == 1) {
-    return {max(-4, max(-x, -y)), min(4, min(last - x, last - y))};
+    return {max(-4, max(-x, -y)), min(4, min(last_x - x, last_y - y))};
   } else if constexpr (d == 2) {
-    return {max(-4, -x), min(4, last - x)};
+    return {max(-4, -x), min(4, last_x - x)};
   } else {
-    return {max(-4, max(-x, y - last)), min(4, min(last - x, y))};
+    return {max(-4, max(-x, y - last_y)), min(4, min(last_x - x, y))};
   }
 }
 

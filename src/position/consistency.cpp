@@ -10,8 +10,8 @@ namespace {
 
 bool hash_matches() {
   Key hash = 0;
-  for (int x = 0; x < position.board_size; ++x) {
-    for (int y = 0; y < position.board_size; ++y) {
+  for (int x = 0; x < position.width; ++x) {
+    for (int y = 0; y < position.height; ++y) {
       const int v = position.board->cell[x][y];
       if (v == 1 || v == 2) hash ^= position.zobrist[v][x][y];
     }
@@ -21,8 +21,8 @@ bool hash_matches() {
 
 bool line_codes_match() {
   for (int side = 1; side <= 2; ++side)
-    for (int x = 0; x < position.board_size; ++x)
-      for (int y = 0; y < position.board_size; ++y)
+    for (int x = 0; x < position.width; ++x)
+      for (int y = 0; y < position.height; ++y)
         for (int d = 0; d < 4; ++d)
           if (line_code[side][x][y][d] != line_code_from_board(x, y, d, side)) return false;
   return true;
@@ -44,8 +44,8 @@ void recount_window(int x, int y, int d, int& count1, int& count2) {
 
 bool windows_match(int perspective) {
   int total = 0;
-  for (int x = 0; x < position.board_size; ++x) {
-    for (int y = 0; y < position.board_size; ++y) {
+  for (int x = 0; x < position.width; ++x) {
+    for (int y = 0; y < position.height; ++y) {
       for (int d = 0; d < 4; ++d) {
         int count1, count2;
         recount_window(x, y, d, count1, count2);
@@ -59,10 +59,10 @@ bool windows_match(int perspective) {
 
 // The row masks against the counts and the board they summarise.
 bool row_masks_match() {
-  for (int x = 0; x < position.board_size; ++x) {
+  for (int x = 0; x < position.width; ++x) {
     RowMask counted = 0;
     RowMask stones = 0;
-    for (int y = 0; y < position.board_size; ++y) {
+    for (int y = 0; y < position.height; ++y) {
       if (position.neighbour_count[x][y] >= 1) counted |= RowMask{1} << y;
       if (position.board->cell[x][y] != 0) stones |= RowMask{1} << y;
     }

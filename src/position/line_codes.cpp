@@ -83,8 +83,7 @@ inline void patch_on_board(Index x, Index y, unsigned fill1, unsigned fill2) {
 
 template <int mode>
 inline void patch_lines(int x, int y, unsigned fill1, unsigned fill2) {
-  const int last = position.board_size - 5;
-  if (x >= 4 && y >= 4 && x <= last && y <= last) {
+  if (x >= 4 && y >= 4 && x <= position.width - 5 && y <= position.height - 5) {
     patch_all<mode, 0>(x, y, fill1, fill2);
     patch_all<mode, 1>(x, y, fill1, fill2);
     patch_all<mode, 2>(x, y, fill1, fill2);

@@ -89,8 +89,7 @@ inline int change_on_board(Index x, Index y) {
 
 template <int stone, int delta, bool write = true>
 int change_windows(Index x, Index y) {
-  const int last = position.board_size - 5;
-  if (x >= 4 && y >= 4 && x <= last && y <= last)
+  if (x >= 4 && y >= 4 && x <= position.width - 5 && y <= position.height - 5)
     return change_all<stone, delta, write, 0>(x, y) + change_all<stone, delta, write, 1>(x, y) +
            change_all<stone, delta, write, 2>(x, y) + change_all<stone, delta, write, 3>(x, y);
   return change_on_board<stone, delta, write, 0>(x, y) +
@@ -112,13 +111,14 @@ int window_score(int count1, int count2, int side) {
 
 void reset_window_counts(int side) {
   window_total = 0;
-  const int size = position.board_size;
-  for (int x = 0; x < size; ++x)
-    for (int y = 0; y < size; ++y)
+  const int width = position.width;
+  const int height = position.height;
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
       for (int d = 0; d < 4; ++d) window_stones[x][y][d] = 0;
   const Board& board = *position.board;
-  for (int x = 0; x < size; ++x)
-    for (int y = 0; y < size; ++y)
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
       if (board.cell[x][y] != 0) apply_window_change(x, y, board.cell[x][y], 0, side);
 }
 

@@ -113,7 +113,7 @@ void resize(int width, int height) {
   }
   protocol.board_width = width;
   protocol.board_height = height;
-  protocol.manager_board = new_board(width);
+  protocol.manager_board = new_board(width, height);
   send_line("OK");
 }
 
@@ -163,7 +163,7 @@ void handle_rectstart(const char* params) {
 
 void handle_restart(const char*) {
   ensure_board();
-  protocol.manager_board = new_board(protocol.manager_board.size);
+  protocol.manager_board = new_board(protocol.manager_board.width, protocol.manager_board.height);
   send_line("OK");
 }
 
@@ -327,9 +327,10 @@ void send_line(const char* format, ...) {
   std::fflush(stdout);
 }
 
-Board new_board(int size) {
+Board new_board(int width, int height) {
   Board board;
-  board.size = size;
+  board.width = width;
+  board.height = height;
   return board;
 }
 
@@ -338,7 +339,7 @@ void ensure_board() {
   if (protocol.board_width == 0) {
     protocol.board_width = kMaxBoard;
     protocol.board_height = kMaxBoard;
-    protocol.manager_board = new_board(kMaxBoard);
+    protocol.manager_board = new_board(kMaxBoard, kMaxBoard);
     send_line("OK");
   }
 }

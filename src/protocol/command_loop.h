@@ -21,8 +21,8 @@ struct ProtocolState {
   // START zeroes the width at once, even while the thinking thread checks its move.
   std::atomic<int> board_width{0};
   std::atomic<int> board_height{0};
-  // The board the engine plays on; its size is 0 until the first board is made. RECTSTART
-  // makes it square with the announced width, so it can be taller than the manager's.
+  // The board the engine plays on, of the size last accepted; 0 x 0 until the first board
+  // is made. A refused size leaves it as it was, so it can differ from the announced one.
   Board manager_board;
   std::atomic<int> timeout_turn{30000};    // ms per move
   std::atomic<int> time_left{1000000000};  // ms left in the match
@@ -45,7 +45,7 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void send_line(const char* format, ...);
 
-Board new_board(int size);
+Board new_board(int width, int height);
 // Waits for the thinking thread to be idle; makes a 20x20 board (and says "OK") when no
 // size is recorded yet.
 void ensure_board();

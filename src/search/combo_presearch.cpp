@@ -52,7 +52,7 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
   int previous_leaves = 0;
   int previous_sum = 0;
   MoveList three_wins;
-  loseset.clear(position.board_size);
+  loseset.clear(position.width, position.height);
 
   // Deepen both parts two levels at a time. A part stops for the rest of the turn once its
   // leaves figure is the same at two levels in a row: its threat tree has stopped growing
@@ -104,7 +104,7 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
     for (const Point& move : three_wins) trace("%d,%d ", move.x, move.y);
     trace("\n");
     trace("loseset ");
-    dump_marks(loseset, position.board_size);
+    dump_marks(loseset, position.width, position.height);
     trace("combo cache total %d hit %d\n", static_cast<int>(combo_cache.total),
           static_cast<int>(combo_cache.hit));
   }
@@ -123,7 +123,7 @@ PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchRes
   // resistance.
   PresearchOutcome outcome;
   if (loseset.count == candidates.count) {
-    loseset.clear(position.board_size);
+    loseset.clear(position.width, position.height);
     outcome.all_lose = true;
   }
   return outcome;

@@ -78,7 +78,7 @@ SearchResult run_turn(int side, Board& board) {
 
   // No stone to play next to: the centre.
   if (candidates.count == 0) {
-    answer(result, {board.size / 2, board.size / 2});
+    answer(result, {board.width / 2, board.height / 2});
     return result;
   }
   // One candidate: no choice to make, so no search.

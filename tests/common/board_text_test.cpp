@@ -13,7 +13,8 @@ TEST(BoardText, LinesAreXAndTokensAreY) {
     O # .
     . . .
   )");
-  EXPECT_EQ(b.size, 3);
+  EXPECT_EQ(b.width, 3);
+  EXPECT_EQ(b.height, 3);
   EXPECT_EQ(b.cell[0][1], 1);
   EXPECT_EQ(b.cell[1][0], 2);
   EXPECT_EQ(b.cell[1][1], 3);
@@ -22,7 +23,8 @@ TEST(BoardText, LinesAreXAndTokensAreY) {
 
 TEST(BoardText, SmallDrawingSitsInTheCornerOfALargerBoard) {
   const Board b = board_from_text("X .\n. O\n", 15);
-  EXPECT_EQ(b.size, 15);
+  EXPECT_EQ(b.width, 15);
+  EXPECT_EQ(b.height, 15);
   EXPECT_EQ(b.cell[0][0], 1);
   EXPECT_EQ(b.cell[1][1], 2);
   EXPECT_EQ(b.cell[14][14], 0);
@@ -47,7 +49,7 @@ TEST(MoveList, GrowsPastTheInlineCapacityKeepingItsEntries) {
 TEST(MarkBoard, ClearResetsOnlyTheBoardSquare) {
   MarkBoard marks;
   marks.flag[19][19] = 1;
-  marks.clear(15);
+  marks.clear(15, 15);
   marks.set(3, 4);
   EXPECT_TRUE(marks.test(3, 4));
   EXPECT_EQ(marks.count, 1);

@@ -17,14 +17,14 @@ const std::string kStar = "\xA1\xEF";
 
 TEST(DumpMarks, ListsTheSetFlagsRowByRow) {
   MarkBoard marks;
-  marks.clear(kMaxBoard);
-  EXPECT_EQ(capture_stdout([&] { dump_marks(marks, 15); }), "\n");
+  marks.clear(kMaxBoard, kMaxBoard);
+  EXPECT_EQ(capture_stdout([&] { dump_marks(marks, 15, 15); }), "\n");
 
   marks.set(3, 1);
   marks.set(0, 14);
   marks.set(3, 0);
   marks.set(15, 15);  // outside the 15x15 board: not listed
-  EXPECT_EQ(capture_stdout([&] { dump_marks(marks, 15); }), "0,14 3,0 3,1 \n");
+  EXPECT_EQ(capture_stdout([&] { dump_marks(marks, 15, 15); }), "0,14 3,0 3,1 \n");
   EXPECT_EQ(marks.count, 4);
 }
 

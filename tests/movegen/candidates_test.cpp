@@ -160,24 +160,25 @@ Cells plain_local(int x, int y) {
   return cells;
 }
 
-// Random boards of every size class, then random last-in-first-out places and lifts (which
+// Random boards of every width and height, square or not, then random last-in-first-out places and lifts (which
 // move counts both ways and grow the box): the masked gathers list what the plain scans do.
 TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
   std::mt19937 random(77);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 200; ++round) {
     Board start;
-    start.size = 5 + below(16);
+    start.width = 5 + below(16);
+    start.height = 5 + below(16);
     const int density = below(30);
-    for (int x = 0; x < start.size; ++x)
-      for (int y = 0; y < start.size; ++y)
+    for (int x = 0; x < start.width; ++x)
+      for (int y = 0; y < start.height; ++y)
         if (below(100) < density) start.cell[x][y] = below(12) == 0 ? 3 : 1 + below(2);
     Board& board = test::setup_position(start);
     std::vector<Point> placed;
     for (int step = 0; step < 60; ++step) {
       ASSERT_EQ(cells_of(gather_candidates()), plain_scan())
           << "round " << round << " step " << step;
-      const Point at = {below(start.size), below(start.size)};
+      const Point at = {below(start.width), below(start.height)};
       ASSERT_EQ(cells_of(gather_local_candidates(at.x, at.y)), plain_local(at.x, at.y))
           << "round " << round << " step " << step << " from (" << at.x << ", " << at.y << ")";
       if (board.cell[at.x][at.y] == 0 && below(3) != 0) {

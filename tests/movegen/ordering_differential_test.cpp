@@ -136,7 +136,7 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
     const int size = 5 + static_cast<int>(rng() % 16);
     const int density = 2 + static_cast<int>(rng() % 40);  // percent of cells holding a stone
     Board board;
-    board.size = size;
+    board.width = board.height = size;
     std::vector<Point> empty;
     for (int x = 0; x < size; ++x)
       for (int y = 0; y < size; ++y) {

@@ -15,8 +15,8 @@ using test::setup_position;
 // The neighbour counts as text, one line per x: '.' for 0, the digit otherwise.
 std::string counts_text() {
   std::string text;
-  for (int x = 0; x < position.board_size; ++x) {
-    for (int y = 0; y < position.board_size; ++y) {
+  for (int x = 0; x < position.width; ++x) {
+    for (int y = 0; y < position.height; ++y) {
       const int n = position.neighbour_count[x][y];
       text += n == 0 ? '.' : static_cast<char>('0' + n);
     }
@@ -34,7 +34,7 @@ Box box() { return {position.min_x, position.max_x, position.min_y, position.max
 
 Board empty_board(int size) {
   Board board;
-  board.size = size;
+  board.width = board.height = size;
   return board;
 }
 

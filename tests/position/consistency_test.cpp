@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -64,13 +65,46 @@ Box box() { return {position.min_x, position.max_x, position.min_y, position.max
 
 // Every cell with a positive count lies in the box; its x and y both do.
 bool box_covers_counted_cells() {
-  for (int x = 0; x < position.board_size; ++x)
-    for (int y = 0; y < position.board_size; ++y)
+  for (int x = 0; x < position.width; ++x)
+    for (int y = 0; y < position.height; ++y)
       if (position.neighbour_count[x][y] > 0 &&
           (x < position.min_x || x > position.max_x || y < position.min_y || y > position.max_y))
         return false;
   return true;
 }
+
+// What the position holds for the cells beyond the board's width or height: leftovers of
+// an earlier, larger board that no change on this board may touch.
+struct Beyond {
+  int width, height;
+  int counts[kMaxBoard][kMaxBoard];
+  LineCode codes[3][kMaxBoard][kMaxBoard][4];
+  std::uint8_t windows[kMaxBoard][kMaxBoard][4];
+  RowMask counted_rows[kMaxBoard];
+
+  void take() {
+    width = position.width;
+    height = position.height;
+    std::memcpy(counts, position.neighbour_count, sizeof counts);
+    std::memcpy(codes, line_code, sizeof codes);
+    std::memcpy(windows, window_stones, sizeof windows);
+    std::memcpy(counted_rows, position.counted_rows, sizeof counted_rows);
+  }
+  bool untouched() const {
+    for (int x = 0; x < kMaxBoard; ++x) {
+      if (x >= width && counted_rows[x] != position.counted_rows[x]) return false;
+      for (int y = 0; y < kMaxBoard; ++y) {
+        if (x < width && y < height) continue;
+        if (counts[x][y] != position.neighbour_count[x][y]) return false;
+        if (std::memcmp(windows[x][y], window_stones[x][y], sizeof windows[x][y]) != 0) return false;
+        for (int side = 1; side <= 2; ++side)
+          if (std::memcmp(codes[side][x][y], line_code[side][x][y], sizeof codes[side][x][y]) != 0)
+            return false;
+      }
+    }
+    return true;
+  }
+};
 
 struct Placed {
   Point at;
@@ -78,21 +112,28 @@ struct Placed {
   int counts_before[kMaxBoard][kMaxBoard];
 };
 
-// Random boards, 15 x 15 and 20 x 20, a few with winning-line stones, then random
-// last-in-first-out places and lifts with an audit after every step.
+// Random boards of square and rectangular shapes, a few with winning-line stones, then
+// random last-in-first-out places and lifts with an audit after every step. On the narrow
+// and short shapes most cells take the edge-checked paths, in x or in y alone.
+constexpr Point kStressShapes[] = {{15, 15}, {20, 20}, {20, 5}, {5, 20},
+                                   {6, 5},   {5, 6},   {19, 12}, {12, 19}};
+
 TEST(Consistency, RandomPlacesAndLiftsKeepEveryIncrementalTableExact) {
   std::mt19937 rng(20240611);
   auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::vector<Placed> stack;
   stack.reserve(64);
+  static Beyond beyond;
 
   for (int round = 0; round < 64; ++round) {
     Board start;
-    start.size = round % 2 == 0 ? 15 : 20;
+    const Point shape = kStressShapes[round % std::size(kStressShapes)];
+    start.width = shape.x;
+    start.height = shape.y;
     const int density = 5 + below(40);  // percent of cells with a stone
     const bool with_threes = round % 3 == 0;
-    for (int x = 0; x < start.size; ++x) {
-      for (int y = 0; y < start.size; ++y) {
+    for (int x = 0; x < start.width; ++x) {
+      for (int y = 0; y < start.height; ++y) {
         if (below(100) >= density) continue;
         start.cell[x][y] = with_threes && below(10) == 0 ? 3 : 1 + below(2);
       }
@@ -100,14 +141,21 @@ TEST(Consistency, RandomPlacesAndLiftsKeepEveryIncrementalTableExact) {
     const int perspective = 1 + below(2);
     Board& board = test::setup_position(start, perspective);
     ASSERT_TRUE(position_is_consistent(perspective)) << "round " << round << " at load";
+    beyond.take();
+    int empty_cells = 0;
+    for (int x = 0; x < start.width; ++x)
+      for (int y = 0; y < start.height; ++y) empty_cells += start.cell[x][y] == 0;
 
     stack.clear();
     for (int step = 0; step < 200; ++step) {
       const Box box_before = box();
-      const bool place = stack.empty() || (stack.size() < 60 && below(5) < 3);
+      const int room = std::min(60, empty_cells);
+      if (room == 0) break;
+      const bool place =
+          stack.empty() || (static_cast<int>(stack.size()) < room && below(5) < 3);
       if (place) {
         Point at;
-        do at = {below(start.size), below(start.size)};
+        do at = {below(start.width), below(start.height)};
         while (board.cell[at.x][at.y] != 0);
         Placed& p = stack.emplace_back();
         p.at = at;
@@ -126,6 +174,7 @@ TEST(Consistency, RandomPlacesAndLiftsKeepEveryIncrementalTableExact) {
       ASSERT_TRUE(position_is_consistent(perspective)) << "round " << round << " step " << step;
       ASSERT_TRUE(box().contains(box_before)) << "round " << round << " step " << step;
       ASSERT_TRUE(box_covers_counted_cells()) << "round " << round << " step " << step;
+      ASSERT_TRUE(beyond.untouched()) << "round " << round << " step " << step;
     }
 
     while (!stack.empty()) {

@@ -37,7 +37,7 @@ TEST(LineCodes, LoadedCodesEncodeTheEightCellsAroundEachCell) {
   };
   for (const LineCodeCase& c : cases) {
     Board board;
-    board.size = 15;
+    board.width = board.height = 15;
     for (const Stone& s : c.stones) board.cell[s.x][s.y] = s.value;
     test::setup_position(board);
     EXPECT_EQ(line_code[1][c.x][c.y][c.d], c.side1) << c.name;
@@ -47,7 +47,7 @@ TEST(LineCodes, LoadedCodesEncodeTheEightCellsAroundEachCell) {
 
 TEST(LineCodes, EveryCodeOfTheEmptyCentreIsZero) {
   Board board;
-  board.size = 15;
+  board.width = board.height = 15;
   test::setup_position(board);
   for (int side = 1; side <= 2; ++side)
     for (int d = 0; d < 4; ++d) EXPECT_EQ(line_code[side][7][7][d], 0) << side << "/" << d;

@@ -11,7 +11,7 @@ class ShapeTablesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Board board;
-    board.size = 15;
+    board.width = board.height = 15;
     test::setup_position(board);  // builds the tables once per process
   }
 };

@@ -37,7 +37,7 @@ TEST(WindowEval, TotalsOfLoadedBoards) {
   };
   for (const Case& c : cases) {
     Board board;
-    board.size = 15;
+    board.width = board.height = 15;
     for (const Stone& s : c.stones) board.cell[s.x][s.y] = s.value;
     test::setup_position(board, c.perspective);
     EXPECT_EQ(window_total, c.total) << c.name;
@@ -60,7 +60,7 @@ TEST(WindowEval, WindowScoreCountsOnlyUncontestedWindowsBelowFive) {
 
 TEST(WindowEval, CountsAreTheStonesOfEachSideInTheWindowEndingAtACell) {
   Board board;
-  board.size = 15;
+  board.width = board.height = 15;
   board.cell[7][7] = 1;
   board.cell[7][8] = 3;
   board.cell[7][9] = 2;
@@ -84,7 +84,7 @@ TEST(WindowEval, TotalAfterAPlacementIsTheTotalThatPlacingGives) {
   for (const int size : {5, 7, 15, 20}) {
     for (int round = 0; round < 8; ++round) {
       Board board;
-      board.size = size;
+      board.width = board.height = size;
       for (int x = 0; x < size; ++x)
         for (int y = 0; y < size; ++y) {
           const int draw = static_cast<int>(random() % 10);

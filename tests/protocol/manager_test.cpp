@@ -15,10 +15,20 @@ constexpr int kTurnLimitMs = 300;
 
 std::string move_text(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
+// The board of a game: START for a square, RECTSTART for any other shape.
+struct Shape {
+  int width;
+  int height;
+};
+
 // Sends what a manager sends at the start of a game and expects the engine's "OK".
-void open_game(EngineProcess& engine, int size) {
+void open_game(EngineProcess& engine, Shape shape, int turn_limit_ms) {
+  const std::string size = shape.width == shape.height
+                               ? "START " + std::to_string(shape.width)
+                               : "RECTSTART " + std::to_string(shape.width) + "," +
+                                     std::to_string(shape.height);
   const std::vector<std::string> lines = {
-      "START " + std::to_string(size), "INFO timeout_turn " + std::to_string(kTurnLimitMs),
+      size,          "INFO timeout_turn " + std::to_string(turn_limit_ms),
       "INFO timeout_match 10000000",   "INFO max_memory 350000000",
       "INFO game_type 1",              "INFO rule 0",
       "INFO folder /tmp/gomoku"};
@@ -27,14 +37,16 @@ void open_game(EngineProcess& engine, int size) {
 }
 
 // Plays one engine against another to a five or a full board. Every reply must be a legal
-// move within the turn limit, preceded only by the time limit line.
-void referee_game(int size) {
+// move (inside the board's width and height, on a free cell) within the turn limit,
+// preceded only by the time limit line.
+void referee_game(Shape shape, int turn_limit_ms = kTurnLimitMs) {
   EngineProcess first;
   EngineProcess second;
-  open_game(first, size);
-  open_game(second, size);
+  open_game(first, shape, turn_limit_ms);
+  open_game(second, shape, turn_limit_ms);
   EngineProcess* players[2] = {&first, &second};
-  GameBoard board(size);
+  GameBoard board(shape.width, shape.height);
+  const std::string time_limit_line = "MESSAGE time limit " + std::to_string(turn_limit_ms);
   Point last = kNoMove;
   int moves = 0;
   double slowest = 0;
@@ -51,8 +63,8 @@ void referee_game(int size) {
     const double took =
         std::chrono::duration<double, std::milli>(mover.last_line_time() - asked).count();
     slowest = std::max(slowest, took);
-    EXPECT_LE(took, kTurnLimitMs + kReplyMarginMs) << "move " << moves;
-    EXPECT_EQ(before, std::vector<std::string>{"MESSAGE time limit 300"}) << "move " << moves;
+    EXPECT_LE(took, turn_limit_ms + kReplyMarginMs) << "move " << moves;
+    EXPECT_EQ(before, std::vector<std::string>{time_limit_line}) << "move " << moves;
     EXPECT_FALSE(report->refused);
     ASSERT_TRUE(board.is_free(report->move)) << move_text(report->move) << " move " << moves;
     board.place(report->move, side);
@@ -73,13 +85,24 @@ void referee_game(int size) {
     EXPECT_EQ(player->read_all(10000), std::vector<std::string>{});
     EXPECT_EQ(player->wait_exit(5000), 0);
   }
-  std::cout << size << "x" << size << ": " << moves << " moves, ended by " << outcome
-            << ", slowest reply " << slowest << " ms\n";
+  std::cout << shape.width << "x" << shape.height << ": " << moves << " moves, ended by "
+            << outcome << ", slowest reply " << slowest << " ms\n";
 }
 
-TEST(Referee, TwoEnginesPlayAWholeGameOn15x15) { referee_game(15); }
+TEST(Referee, TwoEnginesPlayAWholeGameOn15x15) { referee_game({15, 15}); }
 
-TEST(Referee, TwoEnginesPlayAWholeGameOn20x20) { referee_game(20); }
+TEST(Referee, TwoEnginesPlayAWholeGameOn20x20) { referee_game({20, 20}); }
+
+// Rectangles wider than tall and taller than wide: every move of both engines must lie on
+// the board the manager announced, on a free cell. Short turns keep the long games quick;
+// the search still reaches the edges of such narrow boards within them.
+TEST(Referee, TwoEnginesPlayWholeGamesOnRectangles) {
+  const Shape shapes[] = {{20, 5}, {5, 20}, {6, 5}, {5, 6}, {10, 6}, {6, 10}, {19, 12}, {12, 19}};
+  for (const Shape shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+    referee_game(shape, 50);
+  }
+}
 
 // With no time to think the engine still answers at once, and with a move on a free cell.
 TEST(RealManagers, NoTimeLeftGivesAnImmediateLegalMove) {

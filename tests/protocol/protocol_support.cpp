@@ -132,8 +132,8 @@ std::optional<MoveReport> read_report(EngineProcess& engine, int timeout_ms,
 bool GameBoard::makes_five(Point p, int side) const { return orin::makes_five(board, p, side); }
 
 bool GameBoard::full() const {
-  for (int x = 0; x < board.size; ++x) {
-    for (int y = 0; y < board.size; ++y) {
+  for (int x = 0; x < board.width; ++x) {
+    for (int y = 0; y < board.height; ++y) {
       if (board.cell[x][y] == 0) return false;
     }
   }

@@ -71,7 +71,11 @@ std::optional<MoveReport> read_report(EngineProcess& engine, int timeout_ms,
 
 // The referee's own view of a game.
 struct GameBoard {
-  explicit GameBoard(int size) { board.size = size; }
+  explicit GameBoard(int size) : GameBoard(size, size) {}
+  GameBoard(int width, int height) {
+    board.width = width;
+    board.height = height;
+  }
   bool is_free(Point p) const { return board.contains(p.x, p.y) && board.cell[p.x][p.y] == 0; }
   void place(Point p, int side) { board.cell[p.x][p.y] = side; }
   // Five or more of `side` in a row through p.

@@ -132,14 +132,24 @@ const Transcript kCommands[] = {
      {"OK", "MESSAGE time limit 30000", "<move>"}},
 };
 
-// Sizes that the board held cannot represent: the coordinates are still tested against the
-// board the engine holds, so no cell outside it is ever touched.
+// The edges of rectangular boards, and sizes refused: every cell inside the announced width
+// and height is taken, by every command, and every cell past either is refused, so no cell
+// outside the board held is ever touched.
 const Transcript kBoardEdges[] = {
-    {"TallRectangleRefusesRowsPastItsWidth",
-     {"RECTSTART 15,20", "INFO timeout_turn 100", "PLAY 3,14", "PLAY 3,15", "PLAY 3,19",
-      "TURN 3,17", "TAKEBACK 3,16", "PLAY 14,14", "BOARD", "3,18,2"},
-     {"OK", "3,14", kBadCoordinates, kBadCoordinates, kBadCoordinates, kBadCoordinates,
-      "14,14", kBoardListError, "MESSAGE time limit 100", "<move>"}},
+    {"TallRectangleTakesEveryCellOfItsWidthAndHeight",
+     {"RECTSTART 5,20", "INFO timeout_turn 100", "PLAY 4,19", "PLAY 0,19", "PLAY 5,0",
+      "PLAY 0,20", "TAKEBACK 4,19", "TAKEBACK 5,19", "TAKEBACK 4,20", "TURN 4,19", "TURN 5,3",
+      "BOARD", "3,18,2", "2,19,1", "5,18,2", "TURN 3,20"},
+     {"OK", "4,19", "0,19", kBadCoordinates, kBadCoordinates, "OK", kBadCoordinates,
+      kBadCoordinates, "MESSAGE time limit 100", "<move>", kBadCoordinates, kBoardListError,
+      "MESSAGE time limit 100", "<move>", kBadCoordinates}},
+    {"WideRectangleTakesEveryCellOfItsWidthAndHeight",
+     {"RECTSTART 20,5", "INFO timeout_turn 100", "PLAY 19,4", "PLAY 19,0", "PLAY 19,5",
+      "PLAY 20,4", "TAKEBACK 19,4", "TAKEBACK 19,5", "TAKEBACK 20,0", "TURN 19,4", "TURN 10,5",
+      "BOARD", "18,3,2", "0,4,1", "17,5,2", "TURN 20,4"},
+     {"OK", "19,4", "19,0", kBadCoordinates, kBadCoordinates, "OK", kBadCoordinates,
+      kBadCoordinates, "MESSAGE time limit 100", "<move>", kBadCoordinates, kBoardListError,
+      "MESSAGE time limit 100", "<move>", kBadCoordinates}},
     {"RefusedSizeKeepsTheGameInPlay",
      {"START 15", "PLAY 14,14", "START 21", "PLAY 16,16", "PLAY 15,3", "PLAY 14,14",
       "RECTSTART 20,21", "PLAY 3,15", "PLAY 14,13"},

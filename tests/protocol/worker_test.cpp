@@ -41,7 +41,7 @@ TEST(TurnBudgets, SplitTheLimitTwoThirdsToOneThird) {
 std::string report_on(int width, int height, const SearchResult& result) {
   protocol.board_width = width;
   protocol.board_height = height;
-  protocol.manager_board = new_board(width);
+  protocol.manager_board = new_board(width, height);
   protocol.manager_board.cell[3][4] = kOpponentSide;
   return capture_stdout([&] { report_move(result); });
 }
@@ -83,8 +83,8 @@ TEST(MoveReport, ImpossibleMoveIsReportedAndStillSent) {
       {15, 15, 3, 4},   // the opponent's stone
       {15, 15, 15, 0},  // past the board
       {15, 15, -1, 2},
-      {20, 15, 3, 16},  // a wide rectangle: inside the board held, outside the manager's
-      {15, 20, 3, 16},  // a tall one: inside the manager's, outside the board held
+      {20, 15, 3, 16},  // past the height of a wide board
+      {15, 20, 15, 3},  // past the width of a tall one
   };
   for (const Case& c : cases) {
     const std::string moved = std::to_string(c.x) + "," + std::to_string(c.y);

@@ -136,7 +136,7 @@ TEST_F(PvsSearch, ValuesMatchPlainNegamaxAndHonourTheirWindows) {
         const int alpha = std::max(window[0], -kWin);
         const int beta = std::min(window[1], kWin);
         begin_iteration(depth + 1);  // not the root: no loseset, no root move
-        loseset.clear(15);
+        loseset.clear(15, 15);
         const int value = pvs_search(depth, side, side, alpha, beta);
         if (value <= alpha) {
           EXPECT_LE(exact, value) << "window " << alpha << "," << beta;
@@ -440,7 +440,7 @@ TEST_F(PvsSearch, RootMovesThatLoseJoinTheLoseset) {
     . . . . . . O O O . . .
   )",
                  15, 1);
-  loseset.clear(15);
+  loseset.clear(15, 15);
   begin_iteration(4);
   EXPECT_GT(pvs_search(4, 1, 1, -kWin, kWin), -kWin);
   EXPECT_EQ(loseset.count, 2);
@@ -480,7 +480,7 @@ TEST_F(PvsSearch, AWinEndsTheRootLoopAtTheFirstWinningMove) {
 TEST_F(PvsSearch, LosesetMovesAreNotSearchedAtTheRoot) {
   const char* open_three = kOwnOpenThree;
   setup_position(open_three, 15, 1);
-  loseset.clear(15);
+  loseset.clear(15, 15);
   begin_iteration(4);
   EXPECT_EQ(pvs_search(4, 1, 1, -kWin, kWin), kWin);
   const Point win = search_state.best_root_move;
@@ -488,7 +488,7 @@ TEST_F(PvsSearch, LosesetMovesAreNotSearchedAtTheRoot) {
 
   setup_position(open_three, 15, 1);
   best_move_memory.reset();
-  loseset.clear(15);
+  loseset.clear(15, 15);
   loseset.set(5, 4);
   loseset.set(5, 8);
   begin_iteration(4);

@@ -114,7 +114,7 @@ class SearchTest : public ::testing::Test {
     set_threat_search_for_test(nullptr);
     set_iteration_observer_for_test(nullptr);
     verbose = false;
-    loseset.clear(kMaxBoard);
+    loseset.clear(kMaxBoard, kMaxBoard);
     best_move_memory.reset();
   }
 

@@ -45,8 +45,9 @@ class RunTurn : public test::SearchTest {
   }
 
   // Plays one turn for the engine on the drawing and checks the board came back as it was.
-  SearchResult play(const char* text, int size) {
-    Board board = board_from_text(text, size);
+  SearchResult play(const char* text, int size) { return play(text, size, size); }
+  SearchResult play(const char* text, int width, int height) {
+    Board board = board_from_text(text, width, height);
     const Board before = board;
     const SearchResult result = run_turn(kEngineSide, board);
     EXPECT_EQ(board_to_text(board), board_to_text(before));
@@ -89,16 +90,62 @@ using test::kOpponentDoubleThree;
 TEST_F(RunTurn, WithoutCandidatesTheAnswerIsTheCentre) {
   struct Case {
     const char* text;
-    int size;
+    int width, height;
     Point centre;
   };
-  const Case cases[] = {{".", 15, {7, 7}}, {".", 20, {10, 10}}, {".", 5, {2, 2}}};
+  const Case cases[] = {{".", 15, 15, {7, 7}},
+                        {".", 20, 20, {10, 10}},
+                        {".", 5, 5, {2, 2}},
+                        {".", 20, 5, {10, 2}},
+                        {".", 5, 20, {2, 10}}};
   for (const Case& c : cases) {
-    const SearchResult result = play(c.text, c.size);
+    const SearchResult result = play(c.text, c.width, c.height);
     EXPECT_EQ((Point{result.x, result.y}), c.centre);
     EXPECT_EQ(result.value, 0);
     EXPECT_EQ(result.level, 0);
     EXPECT_EQ(result.nodes, 0);
+  }
+}
+
+// On a rectangle the cells past its width or height are beyond the edge: a four that points
+// at them makes no five there. Each board has two fours of the engine: one whose only open
+// end lies past the edge (and which a scan in board order meets first), and one that can be
+// completed inside the board, the only winning move.
+TEST_F(RunTurn, OnARectangleTheOnlyFiveIsTheOneInsideIt) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int width, height;
+    Point five;
+  };
+  const Case cases[] = {
+      {"wide: the four along y ends at the last row", R"(
+        . O X X X X
+        . . . . . .
+        O . . . . .
+        X . . . . .
+        X . . . . .
+        X . . . . .
+        X . . . . .
+        . . . . . .
+        . . . . . .
+        . . . . . .
+      )",
+       10, 6, {7, 0}},
+      {"tall: the four along x ends at the last column", R"(
+        . . O X X X X . . .
+        O . . . . . . . . .
+        X . . . . . . . . .
+        X . . . . . . . . .
+        X . . . . . . . . .
+        X . . . . . . . . .
+      )",
+       6, 10, {0, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SearchResult result = play(c.text, c.width, c.height);
+    EXPECT_EQ((Point{result.x, result.y}), c.five);
   }
 }
 
