@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds pbrain-orin.exe and bench.exe for 64- and 32-bit Windows and tests the 64-bit ones
 # under wine64: the platform layer's own checks, the protocol tests through the test driver,
-# one refereed game against the Linux build and the benchmark signature. The 32-bit exes are
-# only built (running them needs a kernel that runs 32-bit code). Then it makes the release
-# packages (both Windows zips and the Linux tarball) and tests what a user unpacks.
-# Needs g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix and wine64 besides the Linux
+# one refereed game against the Linux build and the benchmark signature. Then it makes the
+# release packages (both Windows zips and the Linux tarball) and tests what a user unpacks:
+# a short game of each zip's engine against the tarball's, and the benchmark signature of
+# the 32-bit bench.exe, both under 32-bit wine in a 32-bit prefix of their own. A kernel
+# that starts no 32-bit program runs neither; there the script says so and checks the
+# 32-bit code through the signature of bench built for Linux i686, run under qemu-i386.
+# Needs g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix, wine64 and wine32:i386, and
+# for a kernel without 32-bit programs g++-multilib and qemu-user-static, besides the Linux
 # build's packages.
 # ORIN_BUILD_ROOT (default build) is the folder that holds the builds, one per preset;
 # ORIN_JOBS (default 2) the number of parallel compile jobs.
@@ -16,10 +20,12 @@ jobs=${ORIN_JOBS:-2}
 linux=$root/release
 win64=$root/windows-x64
 win32=$root/windows-x86
+linux32=$root/linux-i686
 linux_package=$root/linux-x86_64
 packages=$root/packages
 
 source scripts/wine-env.sh
+[[ -x $wine32 ]] || { echo "windows-test: 32-bit wine (wine32:i386) is not installed" >&2; exit 1; }
 
 step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
 
@@ -88,6 +94,7 @@ for zip in "$zip64" "$zip32"; do
   result $? "$zip holds $(cd "${zip%.zip}" && find . -type f | tr '\n' ' ')"
 done
 unpacked64=${zip64%.zip}
+unpacked32=${zip32%.zip}
 
 step "the install and the Linux tarball: the engine in bin/, README and licence in share/doc/orin/"
 install_tree=(bin/pbrain-orin share/doc/orin/README.md share/doc/orin/LICENSE)
@@ -161,6 +168,38 @@ windows_bench=$(timeout 600 "$wine" "$win64/bench/bench.exe" --quick </dev/null 
 printf '%s\n' "Linux build:" "$linux_bench" "bench.exe under wine64:" "$windows_bench"
 [[ $linux_bench == *Bench:* && ${windows_bench#*Bench:} == "${linux_bench#*Bench:}" ]]
 result $? "bench.exe --quick and the Linux bench --quick print different signatures"
+
+step "the 32-bit build: the x86 zip's engine and bench.exe under 32-bit wine"
+if "$wine32" --version >/dev/null 2>&1 || [[ $? != 126 ]]; then
+  # A 32-bit prefix of our own, whatever WINEPREFIX names: 32-bit wine cannot use a 64-bit
+  # prefix such as the one the x64 exes run in.
+  prefix32=$win32/wine
+  stop_wine_server_at_exit "$prefix32"
+  WINEPREFIX=$prefix32 WINEARCH=win32 timeout 300 "$wine32" wineboot -i </dev/null
+  result $? "wineboot -i made no 32-bit prefix"
+  keep_prefix_server "$prefix32"
+
+  printf '#!/bin/sh\nWINEPREFIX="%s" WINEARCH=win32 exec "%s" "%s"\n' \
+    "$prefix32" "$wine32" "$unpacked32/pbrain-orin.exe" >"$packages/unpacked-x86-wine"
+  chmod +x "$packages/unpacked-x86-wine"
+  "$linux/tests/referee" "$packages/unpacked-x86-wine" "$tarball_engine" 8
+  result $? "refereed game of the x86 zip's engine"
+
+  bench32=$(WINEPREFIX=$prefix32 WINEARCH=win32 timeout 600 "$wine32" "$win32/bench/bench.exe" \
+            --quick </dev/null | tr -d '\r' | grep -E '^(Total|Bench):')
+  bench32_name="bench.exe under 32-bit wine"
+else
+  echo "This kernel cannot start 32-bit programs: the x86 exes are not run;" \
+       "bench built for Linux i686 runs under qemu-i386 instead."
+  cmake --preset linux-i686 -B "$linux32" >/dev/null
+  cmake --build "$linux32" --target bench -j "$jobs"
+  result $? "bench for Linux i686 did not build"
+  bench32=$(timeout 600 qemu-i386-static "$linux32/bench/bench" --quick | grep -E '^(Total|Bench):')
+  bench32_name="bench for Linux i686 under qemu-i386"
+fi
+printf '%s\n' "Linux build:" "$linux_bench" "$bench32_name:" "$bench32"
+[[ $linux_bench == *Bench:* && ${bench32#*Bench:} == "${linux_bench#*Bench:}" ]]
+result $? "$bench32_name --quick and the Linux bench --quick print different signatures"
 
 step "done"
 echo "windows: $passed passed, $failed failed"

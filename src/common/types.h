@@ -3,6 +3,7 @@
 // or lost position. No module-level state lives here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -102,19 +103,22 @@ struct MarkBoard {
   }
 };
 
-// What a turn reports; the field order is part of the design.
+// What a turn reports; the field order is part of the design. The node count has 64 bits:
+// one long iteration at today's speed passes 2^31 nodes in minutes.
 struct SearchResult {
   int x = 0;
   int y = 0;
   int speed = 0;
   int value = 0;
-  int nodes = 0;
+  std::int64_t nodes = 0;
   int level = 0;
   int combo = 0;
   int extend = 0;
   int hit = 0;
   int total = 0;
 };
-static_assert(sizeof(SearchResult) == 10 * sizeof(int));
+// The fields follow one another without a gap, the count where the order puts it.
+static_assert(offsetof(SearchResult, nodes) == 4 * sizeof(int));
+static_assert(offsetof(SearchResult, total) == 8 * sizeof(int) + sizeof(std::int64_t));
 
 }  // namespace orin

@@ -1,6 +1,7 @@
 #include "movegen/candidates.h"
 
 #include <bit>
+#include <limits>
 
 #include "position/board.h"
 
@@ -28,6 +29,11 @@ inline int walk_ray(int x, int y, int steps, Point* out, int n) {
 }
 
 }  // namespace
+
+// A row of the board is one RowMask, bit y for column y: the shifts below and the 31, the
+// mask's top bit, hold only while the mask has 32 bits and a row at most 32 cells.
+static_assert(std::numeric_limits<RowMask>::digits == 32);
+static_assert(kMaxBoard <= 32);
 
 // The box scanned row by row through the position's row masks: in each row the cells with
 // a count and no stone, lowest y first, which is the order of a cell-by-cell scan.

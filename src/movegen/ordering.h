@@ -28,7 +28,7 @@ enum class Ordering {
 Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys, int& first_largest);
 
 // The exchange sort order_moves ends with, descending by key: for each i in turn, every j
-// after i whose key beats the one at i swaps with it. Keys are below kMaxSortKey.
+// after i whose key beats the one at i swaps with it. Keys run from 0 to kMaxSortKey.
 constexpr int kMaxSortKey = 124;
 void exchange_sort(Point* moves, std::uint8_t* keys, int count);
 

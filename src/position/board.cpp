@@ -1,6 +1,7 @@
 #include "position/board.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "common/random.h"
 #include "position/line_codes.h"
@@ -105,20 +106,19 @@ void load_position(Board& board) {
 void set_cell(int x, int y, int value) {
   int& cell = position.board->cell[x][y];
   const int old = cell;
+  // The line codes are patched for these two changes only: any other would leave them
+  // wrong.
+  assert(((value == 1 || value == 2) && old == 0) || (value == 0 && (old == 1 || old == 2)));
   const int side = value != 0 ? value : old;
   if (side == 1 || side == 2) position.hash ^= position.zobrist[side][x][y];
   cell = value;
   RowMask& stones = position.stone_rows[x];
   stones = (stones & ~bit_of(y)) | (static_cast<RowMask>(value != 0) << y);
   update_neighbourhood(x, y, value != 0, side);
-  // A search only ever lifts a stone or places one on an empty cell; the line codes of
-  // those two changes need no reading of the old field.
   if (value == 0)
     lift_from_line_codes(x, y);
-  else if ((value == 1 || value == 2) && old == 0)
-    place_in_line_codes(x, y, value);
   else
-    refresh_line_codes(x, y);
+    place_in_line_codes(x, y, value);
 }
 
 void update_neighbourhood(int x, int y, bool placing, int side) {

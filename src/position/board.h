@@ -41,8 +41,9 @@ constexpr int opponent_of(int side) { return side == 1 || side == 2 ? 3 - side :
 // to reset_window_counts.
 void load_position(Board& board);
 
-// Places a stone of side `value` (1 or 2) on an empty cell, or lifts the stone on (x, y)
-// when `value` is 0. Callers pair it with apply_window_change made just before.
+// Places a stone of side `value` (1 or 2) on an empty cell, or lifts the stone of side 1
+// or 2 on (x, y) when `value` is 0; nothing else (a debug build asserts it). Callers pair
+// it with apply_window_change made just before.
 void set_cell(int x, int y, int value);
 
 void update_neighbourhood(int x, int y, bool placing, int side);

@@ -42,19 +42,17 @@ void recount_window(int x, int y, int d, int& count1, int& count2) {
   }
 }
 
-bool windows_match(int perspective) {
-  int total = 0;
+bool window_counts_match() {
   for (int x = 0; x < position.width; ++x) {
     for (int y = 0; y < position.height; ++y) {
       for (int d = 0; d < 4; ++d) {
         int count1, count2;
         recount_window(x, y, d, count1, count2);
         if (window_count(1, x, y, d) != count1 || window_count(2, x, y, d) != count2) return false;
-        total += window_score(count1, count2, perspective);
       }
     }
   }
-  return total == window_total;
+  return true;
 }
 
 // The row masks against the counts and the board they summarise.
@@ -73,8 +71,23 @@ bool row_masks_match() {
 
 }  // namespace
 
+int window_total_from_board(int perspective) {
+  int total = 0;
+  for (int x = 0; x < position.width; ++x) {
+    for (int y = 0; y < position.height; ++y) {
+      for (int d = 0; d < 4; ++d) {
+        int count1, count2;
+        recount_window(x, y, d, count1, count2);
+        total += window_score(count1, count2, perspective);
+      }
+    }
+  }
+  return total;
+}
+
 bool position_is_consistent(int perspective) {
-  return hash_matches() && row_masks_match() && line_codes_match() && windows_match(perspective);
+  return hash_matches() && row_masks_match() && line_codes_match() && window_counts_match() &&
+         window_total_from_board(perspective) == window_total;
 }
 
 }  // namespace orin

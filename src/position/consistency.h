@@ -9,4 +9,8 @@ namespace orin {
 
 bool position_is_consistent(int perspective);
 
+// The window total for `perspective` counted from the board alone, window by window, with
+// none of the incremental tables.
+int window_total_from_board(int perspective);
+
 }  // namespace orin

@@ -20,11 +20,9 @@ extern LineCode line_code[3][kMaxBoard][kMaxBoard][4];
 void compute_line_code(int x, int y, int d, int side);
 // The code compute_line_code would store, read from the board without storing it.
 LineCode line_code_from_board(int x, int y, int d, int side);
-// Patches the field of (x, y) in every code that covers it, for both sides.
-void refresh_line_codes(int x, int y);
-// refresh_line_codes for the two changes a search makes, where the field's old value is
-// known: a stone of `stone` (1 or 2) arriving on an empty cell, and any stone leaving
-// (the field becomes 0).
+// Patch the field of (x, y) in every code that covers it, for both sides, for the only two
+// changes a search makes: a stone of `stone` (1 or 2) arriving on an empty cell, and a
+// stone of side 1 or 2 leaving (the field becomes 0).
 void place_in_line_codes(int x, int y, int stone);
 void lift_from_line_codes(int x, int y);
 

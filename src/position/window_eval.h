@@ -14,7 +14,9 @@ namespace orin {
 
 // [x][y][d]: the stones of both sides in the window that ends at (x, y) along d, packed as
 // count1 + kWindowSide2 * count2 (each 0..5), so that one byte read tells how the window's
-// score moves. Windows that do not exist hold 0.
+// score moves. A window that does not exist holds 0 when it ends on the board (the reset
+// clears it and no change reaches it); entries past the board may keep what a larger
+// board left there, and nothing reads them.
 constexpr int kWindowSide2 = 8;
 extern std::uint8_t window_stones[kMaxBoard][kMaxBoard][4];
 extern int window_total;

@@ -37,12 +37,15 @@ void start_worker() {
 void worker_loop() {
   for (;;) {
     start_event.wait();
-    const TurnBudgets budgets = next_turn;
-    send_line("MESSAGE time limit %d", budgets.time_limit);
-    set_turn_budgets(budgets.search_time, budgets.combo_time);
-    report_move(run_turn(kEngineSide, protocol.manager_board));
+    play_turn(next_turn);
     idle_event.set();
   }
+}
+
+void play_turn(const TurnBudgets& budgets) {
+  send_line("MESSAGE time limit %d", budgets.time_limit);
+  set_turn_budgets(budgets.search_time, budgets.combo_time);
+  report_move(run_turn(kEngineSide, protocol.manager_board));
 }
 
 void wake_worker() {
@@ -65,7 +68,7 @@ void report_move(const SearchResult& result) {
   }
   send_line("MESSAGE [%d,%d] value %d", result.x, result.y, result.value);
   send_line("DEBUG level %d, extend %d, combo %d", result.level, result.extend, result.combo);
-  send_line("DEBUG nodes %d, speed %d k", result.nodes, result.speed);
+  send_line("DEBUG nodes %lld, speed %d k", static_cast<long long>(result.nodes), result.speed);
   send_line("DEBUG combo cache total %d ,combo cache hit %d", result.total, result.hit);
 
   if (is_valid_pair(result.x, result.y) &&

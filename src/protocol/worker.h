@@ -20,6 +20,10 @@ struct TurnBudgets {
 };
 TurnBudgets turn_budgets(int timeout_turn, int time_left);
 
+// One turn of the thinking thread: announces the limit, hands the search its two thirds
+// and the pre-search its third, searches the manager's board and reports the move.
+void play_turn(const TurnBudgets& budgets);
+
 // Starts the thinking thread, idle.
 void start_worker();
 [[noreturn]] void worker_loop();

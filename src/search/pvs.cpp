@@ -166,8 +166,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
 
     if (at_root) {
       if (verbose)
-        trace("(%d, %d) value: %d count: %d time: %lld ms \n", move.x, move.y, value,
-              state.node_count, static_cast<long long>(now_ms() - state.search_start));
+        trace("(%d, %d) value: %d count: %lld time: %lld ms \n", move.x, move.y, value,
+              static_cast<long long>(state.node_count),
+              static_cast<long long>(now_ms() - state.search_start));
       if (value == kWin) {
         state.best_root_move = move;
         return kWin;

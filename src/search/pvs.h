@@ -13,7 +13,7 @@ namespace orin {
 struct SearchState {
   int iteration_depth = 0;     // depth of the root call of the running iteration
   Point best_root_move{0, 0};  // the root's choice
-  int node_count = 0;          // calls that passed the time checks this iteration
+  std::int64_t node_count = 0;  // calls that passed the time checks this iteration
   bool stop_search = false;    // once set, every call returns 0 at once
   std::int64_t search_start = 0;
   int search_time = 20000;  // budget of the deepening, ms

@@ -26,10 +26,10 @@ void answer(SearchResult& result, Point move) {
 }
 
 // Thousands of nodes per second over the iteration, 0 when it took no measurable time.
-int speed_of(int nodes, std::int64_t iteration_start) {
+int speed_of(std::int64_t nodes, std::int64_t iteration_start) {
   if (now_ms() - iteration_start <= 0) return 0;
   const double seconds = static_cast<double>(now_ms() - iteration_start) / 1000.0;
-  return static_cast<int>(nodes / seconds / 1000.0);
+  return static_cast<int>(static_cast<double>(nodes) / seconds / 1000.0);
 }
 
 void trace_iteration(Board& board, int depth, int value, int speed, std::int64_t iteration_start) {

@@ -24,7 +24,7 @@ struct IterationReport {
   int depth;
   int value;
   Point move;
-  int nodes;
+  std::int64_t nodes;
   std::int64_t iteration_start;  // now_ms when the iteration began
 };
 using IterationObserver = void (*)(const IterationReport&);

@@ -32,7 +32,8 @@ struct ComboState {
 
 extern ComboState combo_state;
 
-// now_ms() - start_ms > budget_ms for the budget of the current find_combo.
+// node_clock_ms() - start_ms > budget_ms for the budget of the current find_combo: the
+// node clock's reading, so a spent budget is seen at most kNodeClockStride checks late.
 bool combo_budget_spent();
 
 // Depth is `level` rounded up to odd, so the attacker moves at odd depths down to 1.

@@ -245,5 +245,31 @@ TEST(Board, KeysAreTheSeededDrawsInBoardOrder) {
   fix_random_seed_for_test(std::nullopt);
 }
 
+#ifndef NDEBUG
+// set_cell patches the tables for a place on an empty cell and a lift of a stone only; a
+// debug build stops at any other change rather than leave them wrong.
+TEST(BoardDeathTest, SetCellStopsAtAnyOtherChange) {
+  struct Case {
+    const char* name;
+    int x, y, value;
+  };
+  const Case cases[] = {
+      {"a stone replaced by the other side's", 7, 7, 2},
+      {"a stone placed on a stone of its side", 7, 7, 1},
+      {"a winning-line stone placed", 7, 9, 3},
+      {"a winning-line stone lifted", 7, 8, 0},
+      {"an empty cell lifted", 7, 9, 0},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.width = board.height = 15;
+    board.cell[7][7] = 1;
+    board.cell[7][8] = 3;
+    setup_position(board);
+    EXPECT_DEATH(set_cell(c.x, c.y, c.value), "") << c.name;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace orin

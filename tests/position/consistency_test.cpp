@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "position/board.h"
@@ -112,79 +114,125 @@ struct Placed {
   int counts_before[kMaxBoard][kMaxBoard];
 };
 
-// Random boards of square and rectangular shapes, a few with winning-line stones, then
-// random last-in-first-out places and lifts with an audit after every step. On the narrow
-// and short shapes most cells take the edge-checked paths, in x or in y alone.
-constexpr Point kStressShapes[] = {{15, 15}, {20, 20}, {20, 5}, {5, 20},
-                                   {6, 5},   {5, 6},   {19, 12}, {12, 19}};
+// A `width` x `height` board with a random share of its cells holding stones of sides 1
+// and 2 and, when asked, a few winning-line stones.
+Board random_board(int width, int height, bool with_threes,
+                   const std::function<int(int)>& below) {
+  Board start;
+  start.width = width;
+  start.height = height;
+  const int density = 5 + below(40);  // percent of cells with a stone
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      if (below(100) >= density) continue;
+      start.cell[x][y] = with_threes && below(10) == 0 ? 3 : 1 + below(2);
+    }
+  }
+  return start;
+}
 
-TEST(Consistency, RandomPlacesAndLiftsKeepEveryIncrementalTableExact) {
-  std::mt19937 rng(20240611);
-  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+// From `start`, 200 random last-in-first-out places and lifts, each paired with its window
+// change as the searches make it, then every stone lifted again. After every step the
+// audit rebuilds every table from the board, the lift restores the counts, the box only
+// grows and covers every counted cell, nothing beyond the board's width or height changes,
+// and the total that window_total_after predicted for a place is the total counted from
+// the board once the stone is on it.
+void stress_round(const Board& start, int perspective, const std::function<int(int)>& below,
+                  const std::string& where) {
+  Board& board = test::setup_position(start, perspective);
+  ASSERT_TRUE(position_is_consistent(perspective)) << where << " at load";
+  static Beyond beyond;
+  beyond.take();
+  int empty_cells = 0;
+  for (int x = 0; x < start.width; ++x)
+    for (int y = 0; y < start.height; ++y) empty_cells += start.cell[x][y] == 0;
+
   std::vector<Placed> stack;
   stack.reserve(64);
-  static Beyond beyond;
-
-  for (int round = 0; round < 64; ++round) {
-    Board start;
-    const Point shape = kStressShapes[round % std::size(kStressShapes)];
-    start.width = shape.x;
-    start.height = shape.y;
-    const int density = 5 + below(40);  // percent of cells with a stone
-    const bool with_threes = round % 3 == 0;
-    for (int x = 0; x < start.width; ++x) {
-      for (int y = 0; y < start.height; ++y) {
-        if (below(100) >= density) continue;
-        start.cell[x][y] = with_threes && below(10) == 0 ? 3 : 1 + below(2);
-      }
-    }
-    const int perspective = 1 + below(2);
-    Board& board = test::setup_position(start, perspective);
-    ASSERT_TRUE(position_is_consistent(perspective)) << "round " << round << " at load";
-    beyond.take();
-    int empty_cells = 0;
-    for (int x = 0; x < start.width; ++x)
-      for (int y = 0; y < start.height; ++y) empty_cells += start.cell[x][y] == 0;
-
-    stack.clear();
-    for (int step = 0; step < 200; ++step) {
-      const Box box_before = box();
-      const int room = std::min(60, empty_cells);
-      if (room == 0) break;
-      const bool place =
-          stack.empty() || (static_cast<int>(stack.size()) < room && below(5) < 3);
-      if (place) {
-        Point at;
-        do at = {below(start.width), below(start.height)};
-        while (board.cell[at.x][at.y] != 0);
-        Placed& p = stack.emplace_back();
-        p.at = at;
-        p.side = 1 + below(2);
-        std::memcpy(p.counts_before, position.neighbour_count, sizeof p.counts_before);
-        apply_window_change(at.x, at.y, p.side, 0, perspective);
-        set_cell(at.x, at.y, p.side);
-      } else {
-        const Placed& p = stack.back();
-        apply_window_change(p.at.x, p.at.y, 0, p.side, perspective);
-        set_cell(p.at.x, p.at.y, 0);
-        ASSERT_EQ(std::memcmp(p.counts_before, position.neighbour_count, sizeof p.counts_before), 0)
-            << "round " << round << " step " << step << ": counts not restored by the lift";
-        stack.pop_back();
-      }
-      ASSERT_TRUE(position_is_consistent(perspective)) << "round " << round << " step " << step;
-      ASSERT_TRUE(box().contains(box_before)) << "round " << round << " step " << step;
-      ASSERT_TRUE(box_covers_counted_cells()) << "round " << round << " step " << step;
-      ASSERT_TRUE(beyond.untouched()) << "round " << round << " step " << step;
-    }
-
-    while (!stack.empty()) {
+  for (int step = 0; step < 200; ++step) {
+    const Box box_before = box();
+    const bool place =
+        empty_cells > 0 && (stack.empty() || (stack.size() < 60 && below(5) < 3));
+    if (place) {
+      Point at;
+      do at = {below(start.width), below(start.height)};
+      while (board.cell[at.x][at.y] != 0);
+      Placed& p = stack.emplace_back();
+      p.at = at;
+      p.side = 1 + below(2);
+      std::memcpy(p.counts_before, position.neighbour_count, sizeof p.counts_before);
+      const int predicted = window_total_after(at.x, at.y, p.side, perspective);
+      apply_window_change(at.x, at.y, p.side, 0, perspective);
+      set_cell(at.x, at.y, p.side);
+      --empty_cells;
+      ASSERT_EQ(predicted, window_total_from_board(perspective))
+          << where << " step " << step << ": the total predicted for a stone of " << p.side
+          << " on (" << at.x << ", " << at.y << ")";
+    } else {
       const Placed& p = stack.back();
       apply_window_change(p.at.x, p.at.y, 0, p.side, perspective);
       set_cell(p.at.x, p.at.y, 0);
+      ++empty_cells;
+      ASSERT_EQ(std::memcmp(p.counts_before, position.neighbour_count, sizeof p.counts_before), 0)
+          << where << " step " << step << ": counts not restored by the lift";
       stack.pop_back();
     }
-    ASSERT_EQ(std::memcmp(board.cell, start.cell, sizeof start.cell), 0) << "round " << round;
-    ASSERT_TRUE(position_is_consistent(perspective)) << "round " << round << " unwound";
+    ASSERT_TRUE(position_is_consistent(perspective)) << where << " step " << step;
+    ASSERT_TRUE(box().contains(box_before)) << where << " step " << step;
+    ASSERT_TRUE(box_covers_counted_cells()) << where << " step " << step;
+    ASSERT_TRUE(beyond.untouched()) << where << " step " << step;
+  }
+
+  while (!stack.empty()) {
+    const Placed& p = stack.back();
+    apply_window_change(p.at.x, p.at.y, 0, p.side, perspective);
+    set_cell(p.at.x, p.at.y, 0);
+    stack.pop_back();
+  }
+  ASSERT_EQ(std::memcmp(board.cell, start.cell, sizeof start.cell), 0) << where;
+  ASSERT_TRUE(position_is_consistent(perspective)) << where << " unwound";
+}
+
+// Random boards, 15 x 15 and 20 x 20, a few with winning-line stones, then random
+// last-in-first-out places and lifts with an audit after every step.
+TEST(Consistency, RandomPlacesAndLiftsKeepEveryIncrementalTableExact) {
+  std::mt19937 rng(20240611);
+  const auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 64; ++round) {
+    const int size = round % 2 == 0 ? 15 : 20;
+    const Board start = random_board(size, size, round % 3 == 0, below);
+    const int perspective = 1 + below(2);
+    stress_round(start, perspective, below, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The boards of the stress test below: every square size the engine plays on, and
+// rectangles wide and tall. On boards of 5 to 8 every cell is within four of an edge, so
+// every change takes the edge-checked paths; on the larger ones the middle cells take the
+// unchecked ones. On the narrow and short rectangles most cells take the checked paths in
+// x or in y alone, where a bound taken from the wrong side shows.
+struct StressBoard {
+  int width;
+  int height;
+};
+constexpr StressBoard kEveryBoard[] = {
+    {5, 5},   {6, 6},   {7, 7},   {8, 8},   {9, 9},   {10, 10}, {11, 11}, {12, 12},
+    {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}, {18, 18}, {19, 19}, {20, 20},
+    {20, 5},  {5, 20},  {6, 5},   {5, 6},   {10, 6},  {6, 10},  {19, 12}, {12, 19}};
+
+TEST(Consistency, RandomPlacesAndLiftsKeepEveryTableExactOnEveryBoard) {
+  std::mt19937 rng(20261216);
+  const auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (const StressBoard& b : kEveryBoard) {
+    for (int round = 0; round < 6; ++round) {
+      const Board start = random_board(b.width, b.height, round % 3 == 0, below);
+      const int perspective = 1 + below(2);
+      stress_round(start, perspective, below,
+                   std::to_string(b.width) + "x" + std::to_string(b.height) + " round " +
+                       std::to_string(round));
+      if (HasFatalFailure()) return;
+    }
   }
 }
 

@@ -53,10 +53,10 @@ TEST(LineCodes, EveryCodeOfTheEmptyCentreIsZero) {
     for (int d = 0; d < 4; ++d) EXPECT_EQ(line_code[side][7][7][d], 0) << side << "/" << d;
 }
 
-// A refresh writes the field of the changed cell only; a cell holding 3 reads as empty
-// whether its field was computed at load or written by a refresh.
-TEST(LineCodes, RefreshPatchesOneFieldAndReadsWinningLineStonesAsEmpty) {
-  Board& board = test::setup_position(R"(
+// A place writes the field of the changed cell only, and a lift clears it again; a cell
+// holding 3 keeps reading as empty beside them.
+TEST(LineCodes, APlacePatchesOneFieldAndALiftClearsIt) {
+  test::setup_position(R"(
     . . . . . . . . .
     . . . . . . . . .
     . . . . . . . . .
@@ -66,7 +66,7 @@ TEST(LineCodes, RefreshPatchesOneFieldAndReadsWinningLineStonesAsEmpty) {
     . . . . . . . . .
     . . . . . . . . #
   )",
-                                      15);
+                       15);
   EXPECT_EQ(line_code[1][7][7][0], 0x0000);
 
   set_cell(7, 6, 2);
@@ -74,8 +74,7 @@ TEST(LineCodes, RefreshPatchesOneFieldAndReadsWinningLineStonesAsEmpty) {
   EXPECT_EQ(line_code[2][7][7][0], 0x0100);
   EXPECT_EQ(line_code[1][7][4][0], 0x0020);  // (7, 6) at +2 from (7, 4)
 
-  board.cell[7][6] = 3;
-  refresh_line_codes(7, 6);
+  set_cell(7, 6, 0);
   EXPECT_EQ(line_code[1][7][7][0], 0x0000);
   EXPECT_EQ(line_code[2][7][4][0], 0x0000);
 }

@@ -1,16 +1,24 @@
-// The thinking thread's pieces that need no search: the time budgets, the move report and
-// the events, run in-process.
+// The thinking thread's pieces, run in-process: the time budgets and the searches they go
+// to, the move report and the events.
 #include "protocol/worker.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "common/board_text.h"
+#include "common/clock.h"
 #include "protocol/capture_stdout.h"
 #include "protocol/command_loop.h"
 #include "protocol/protocol_support.h"
+#include "search/combo_presearch.h"
+#include "search/pvs.h"
+#include "search/turn.h"
 
 namespace orin::test {
 namespace {
@@ -35,6 +43,57 @@ TEST(TurnBudgets, SplitTheLimitTwoThirdsToOneThird) {
     EXPECT_EQ(budgets.search_time, c.search) << c.timeout_turn << " " << c.time_left;
     EXPECT_EQ(budgets.combo_time, c.combo) << c.timeout_turn << " " << c.time_left;
   }
+}
+
+// A turn's budgets reach their searches: seen from inside, the pre-search is handed a third
+// of the limit and the deepening runs under two thirds. The threat search is replaced by
+// one that records its budget and finds nothing; the clock stands still unless moved.
+class PlayTurn : public ::testing::Test {
+ protected:
+  static inline std::int64_t clock_now = 0;
+  static inline std::int64_t presearch_budget = -1;
+  static inline std::vector<int> depths;
+
+  static std::int64_t read_clock() { return clock_now; }
+  static ComboResult record_budget(int, int, std::int64_t, std::int64_t budget_ms) {
+    presearch_budget = budget_ms;
+    return {};
+  }
+
+  void SetUp() override {
+    clock_now = 1'000'000;
+    presearch_budget = -1;
+    depths.clear();
+    set_clock_source_for_test(read_clock);
+    set_threat_search_for_test(record_budget);
+  }
+  void TearDown() override {
+    set_clock_source_for_test(nullptr);
+    set_threat_search_for_test(nullptr);
+    set_iteration_observer_for_test(nullptr);
+    set_turn_budgets(20000, 10000);
+  }
+};
+
+TEST_F(PlayTurn, TheSearchGetsTwoThirdsOfTheLimitAndThePresearchOneThird) {
+  // No iteration starts once a third of the search budget has passed: with 2000 ms that is
+  // after 666 ms, while the pre-search's 1000 ms would stop it after 333.
+  set_iteration_observer_for_test([](const IterationReport& report) {
+    depths.push_back(report.depth);
+    clock_now = search_state.search_start + (report.depth == 2 ? 666 : 667);
+  });
+  protocol.board_width = protocol.board_height = 5;
+  protocol.manager_board = board_from_text(R"(
+    . X O O X
+    O . X X O
+    X X . O X
+    O O X X O
+    X X O O .
+  )");
+  const std::string report = capture_stdout([] { play_turn(turn_budgets(3000, 1000000)); });
+  EXPECT_EQ(report.rfind("MESSAGE time limit 3000\n", 0), 0u) << report;
+  EXPECT_EQ(presearch_budget, 1000);
+  EXPECT_EQ(depths, (std::vector<int>{2, 4}));
 }
 
 // Sets up the manager's side as the given START or RECTSTART would, and reports `result`.
@@ -73,6 +132,19 @@ TEST(MoveReport, MarksAWinOrALossBeforeTheValueLine) {
   EXPECT_EQ(report_on(15, 15, result_at(7, 7, -35)),
             "MESSAGE [7,7] value -35\n" + kFigures + "7,7\n");
   EXPECT_EQ(protocol.manager_board.cell[7][7], kEngineSide);
+}
+
+// The node count is printed whole, also past what 32 bits hold.
+TEST(MoveReport, TheNodeCountIsPrintedWhole) {
+  SearchResult result = result_at(7, 7, 0);
+  for (const std::int64_t nodes : {std::int64_t{2147483647}, std::int64_t{2147483648},
+                                   std::int64_t{412345678901}}) {
+    result.nodes = nodes;
+    const std::string report = report_on(15, 15, result);
+    EXPECT_NE(report.find("\nDEBUG nodes " + std::to_string(nodes) + ", speed 678 k\n"),
+              std::string::npos)
+        << report;
+  }
 }
 
 TEST(MoveReport, ImpossibleMoveIsReportedAndStillSent) {

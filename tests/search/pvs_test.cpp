@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -517,6 +518,22 @@ TEST_F(PvsSearch, TheBudgetIsSpentOnlyWhenStrictlyExceeded) {
   search_state.search_start = DrivenClock::now;
   EXPECT_EQ(pvs_search(2, 1, 1, -kWin, kWin), 0);
   EXPECT_EQ(search_state.node_count, 0);
+}
+
+// A long iteration counts past 2^31 nodes: the count goes on, it does not wrap.
+TEST_F(PvsSearch, TheNodeCountGoesOnPastTwoToThe31) {
+  // The nodes of one depth-2 search of the same position, counted from `start`.
+  const auto nodes_from = [](std::int64_t start) {
+    setup_position(kPositions[0].text, 15, 1);
+    best_move_memory.reset();
+    begin_iteration(2);
+    search_state.node_count = start;
+    pvs_search(2, 1, 1, -kWin, kWin);
+    return search_state.node_count - start;
+  };
+  const std::int64_t nodes = nodes_from(0);
+  ASSERT_GT(nodes, 1);
+  EXPECT_EQ(nodes_from((std::int64_t{1} << 31) - 1), nodes);
 }
 
 TEST_F(PvsSearch, ASearchCutByTheBudgetLeavesThePositionAsFound) {

@@ -306,6 +306,35 @@ TEST_F(RunTurn, ThePresearchsTimeIsNotChargedToTheSearch) {
   EXPECT_EQ(result.level, 20);
 }
 
+// The engine reads the clock on one node check in kNodeClockStride and repeats the last
+// reading in between, and that reading may be seconds old when a turn begins: it is the
+// previous turn's last one. So every budget must start from a fresh reading; one started
+// from the node clock would be charged the idle time and seen spent at the first real read.
+// These two run the node clock at the engine's stride, which the fixture's clock does not.
+TEST_F(RunTurn, AtTheEnginesStrideThePresearchBudgetStartsFromAFreshReading) {
+  set_max_depth_for_test(2);
+  set_max_combo_level_for_test(7);
+  const int unhurried = play(middle_game(), 15).combo;  // the clock stands still
+  ASSERT_GT(unhurried, 3);
+  set_clock_source_for_test(&DrivenClock::read, kNodeClockStride);
+  set_turn_budgets(test::kUnboundedBudget, 1000);
+  now_ms();                  // the previous turn's last reading
+  DrivenClock::now += 5000;  // five idle seconds before this turn
+  EXPECT_EQ(play(middle_game(), 15).combo, unhurried);
+}
+
+TEST_F(RunTurn, AtTheEnginesStrideTheSearchBudgetStartsFromAFreshReading) {
+  set_clock_source_for_test(&DrivenClock::read, kNodeClockStride);
+  set_turn_budgets(3000, test::kUnboundedBudget);
+  // Threat searches of a second each that never read the clock: the pre-search's own start
+  // is then the node clock's last reading when the deepening begins, seconds old.
+  set_threat_search_for_test(slow_empty_search);
+  const SearchResult result = play(kThreeEmptyCells, 5);
+  EXPECT_GT(DrivenClock::now - DrivenClock::kStart, 3000);
+  EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
+  EXPECT_EQ(result.level, 20);
+}
+
 // Speed is thousands of nodes per second of the last completed iteration: depth 4 here
 // takes two seconds by the test's clock, which leaps as its root is entered.
 TEST_F(RunTurn, SpeedIsThousandsOfNodesPerSecondOfTheLastIteration) {
