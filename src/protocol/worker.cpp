@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/command_loop.h"
+#include "search/memory_limit.h"
 #include "search/turn.h"
 
 namespace orin {
@@ -40,6 +41,7 @@ void worker_loop() {
     const TurnBudgets budgets = next_turn;
     send_line("MESSAGE time limit %d", budgets.time_limit);
     set_turn_budgets(budgets.search_time, budgets.combo_time);
+    set_memory_limit(budgets.max_memory);
     report_move(run_turn(kEngineSide, protocol.manager_board));
     idle_event.set();
   }
@@ -50,6 +52,7 @@ void wake_worker() {
   // Taken here rather than when the thread gets to run: an INFO read right behind the
   // TURN would otherwise land in this turn or the next depending on thread scheduling.
   next_turn = turn_budgets(protocol.timeout_turn, protocol.time_left);
+  next_turn.max_memory = protocol.max_memory;
   start_event.set();
 }
 

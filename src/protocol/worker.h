@@ -17,6 +17,7 @@ struct TurnBudgets {
   int time_limit;   // the turn's limit: min(timeout_turn, time_left / 10)
   int search_time;  // two thirds of it, for the deepening
   int combo_time;   // the rest, for the combo pre-search
+  int max_memory = 0;  // the memory limit in bytes, 0 for none
 };
 TurnBudgets turn_budgets(int timeout_turn, int time_left);
 
@@ -24,9 +25,9 @@ TurnBudgets turn_budgets(int timeout_turn, int time_left);
 void start_worker();
 [[noreturn]] void worker_loop();
 
-// Marks the thread busy, takes the time settings in force for the turn, then wakes the
-// thread, so a wait_idle after it waits for this turn's move and an INFO after it counts
-// from the next turn.
+// Marks the thread busy, takes the time and memory settings in force for the turn, then
+// wakes the thread, so a wait_idle after it waits for this turn's move and an INFO after it
+// counts from the next turn.
 void wake_worker();
 void wait_idle();
 
