@@ -20,10 +20,17 @@ struct TurnBudgets {
   int max_memory = 0;  // the memory limit in bytes, 0 for none
 };
 TurnBudgets turn_budgets(int timeout_turn, int time_left);
+// What a turn asked for now takes: the time budgets and the memory limit from the
+// protocol's settings as they stand.
+TurnBudgets budgets_from_settings();
 
 // Starts the thinking thread, idle.
 void start_worker();
 [[noreturn]] void worker_loop();
+
+// One turn on the manager's board under these budgets and memory limit, from the time
+// limit line to the move line; the thinking thread's whole work for one start_event.
+void play_turn(TurnBudgets budgets);
 
 // Marks the thread busy, takes the time and memory settings in force for the turn, then
 // wakes the thread, so a wait_idle after it waits for this turn's move and an INFO after it
