@@ -189,6 +189,8 @@ double peak_mib() {
 int main() {
   fix_random_seed_for_test(kSeed);
   build_shape_tables();
+  // The engine's own cache size, as a turn without a memory limit gives it.
+  combo_cache_resize(kComboCacheBits);
 
   std::printf("combo suite: find_combo level %d, budget %lld ms, seed %u\n", kLevel,
               static_cast<long long>(kBudgetMs), kSeed);

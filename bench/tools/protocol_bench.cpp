@@ -1,8 +1,15 @@
 // Measures the real executable as a manager sees it: the time from START to "OK" in a
 // fresh process, the time from TURN to the move line on a busy 20x20 middle game with a
-// 1000 ms limit, and the peak memory of a whole game between two engines (the children's
-// ru_maxrss from wait4). Usage: protocol_bench [path/to/pbrain-orin]; by default the
-// engine of the same build.
+// 1000 ms limit, and the peak memory of whole games between two engines (the children's
+// ru_maxrss from wait4), with no memory limit and under several INFO max_memory limits,
+// each peak printed beside its limit; and the resident memory of an engine before and
+// after a lower limit sent in the middle of a game.
+// Usage: protocol_bench [options] [path/to/pbrain-orin]; by default the engine of the same
+// build. Options, for measuring games at other conditions (only the games are played):
+//   --turn MS      INFO timeout_turn of every game (1000)
+//   --match MS     a match clock: INFO timeout_match, and before every move INFO time_left
+//                  with what the mover's clock still holds (none)
+//   --limits L,..  the INFO max_memory of each game in bytes, 0 for none
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,12 +21,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/rules.h"
 #include "common/types.h"
+#include "search/memory_limit.h"
 
 namespace {
 
@@ -31,6 +41,11 @@ constexpr int kTurnLimitMs = 1000;
 constexpr double kMoveLimitMs = 1050;
 constexpr int kTurnsPerPosition = 4;  // TURNs timed on the busy position
 constexpr double kPeakLimitMiB = 320;
+constexpr double kMiB = 1024.0 * 1024.0;
+// The limits of the default run: a few users' choices and the tournaments' 350 MiB.
+constexpr long long kGameLimits[] = {0, 32 << 20, 64 << 20, 128 << 20, 367001600};
+constexpr int kMovesBeforeLowering = 30;  // moves played before the limit is lowered
+constexpr long long kLoweredLimit = 32 << 20;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -101,6 +116,16 @@ class Engine {
       if (line->rfind("ERROR", 0) == 0) std::fprintf(stderr, "engine: %s\n", line->c_str());
     }
     return std::nullopt;
+  }
+
+  // The resident memory now, in MiB, from /proc; 0 where there is none.
+  double resident_mib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
   }
 
   // Sends END and returns the peak resident memory in MiB.
@@ -217,56 +242,147 @@ bool move_latency(const std::string& path, const orin::Board& position, double* 
   return worst <= kMoveLimitMs;
 }
 
-// Two engines play a 20x20 game to the end with the turn limit of the latency test.
-bool whole_game(const std::string& path, double* peak_mib) {
+struct GameSettings {
+  int turn_ms = kTurnLimitMs;
+  long long match_ms = 0;  // 0: no match clock
+};
+
+// Two engines play a 20x20 game to the end, both under `limit` (0: no INFO max_memory).
+// With lower_at > 0 the game stops after that many moves instead: both engines are then
+// sent `limit` and make one more move each, and their resident memory before and after is
+// printed. Returns the larger of the two engines' peaks in MiB, or a negative number when
+// a move was missing or illegal.
+double play_game(const std::string& path, const GameSettings& settings, long long limit,
+                 int lower_at = 0) {
   Engine first(path);
   Engine second(path);
   Engine* players[2] = {&first, &second};
+  long long clock_ms[2] = {settings.match_ms, settings.match_ms};
   for (Engine* player : players) {
     player->send("START 20");
     player->read_line();
-    player->send("INFO timeout_turn " + std::to_string(kTurnLimitMs));
+    player->send("INFO timeout_turn " + std::to_string(settings.turn_ms));
+    if (settings.match_ms > 0)
+      player->send("INFO timeout_match " + std::to_string(settings.match_ms));
+    if (limit > 0 && lower_at == 0) player->send("INFO max_memory " + std::to_string(limit));
   }
   orin::Board board;
   board.width = board.height = 20;
   orin::Point last = {-1, -1};
   int moves = 0;
   double slowest = 0;
+  double before_mib[2] = {0, 0};
+  const int last_move = lower_at > 0 ? lower_at + 2 : 400;
   for (bool over = false; !over; ++moves) {
-    Engine& mover = *players[moves % 2];
+    const int side = moves % 2;
+    Engine& mover = *players[side];
+    if (moves == lower_at && lower_at > 0) {
+      for (int i = 0; i < 2; ++i) {
+        before_mib[i] = players[i]->resident_mib();
+        players[i]->send("INFO max_memory " + std::to_string(limit));
+      }
+    }
+    if (settings.match_ms > 0) mover.send("INFO time_left " + std::to_string(clock_ms[side]));
     const auto asked = Clock::now();
     mover.send(last.x < 0 ? "BEGIN" : "TURN " + move_text(last));
     const std::optional<orin::Point> move = mover.read_move();
     if (!move || !board.contains(move->x, move->y) || board.cell[move->x][move->y] != 0) {
       std::printf("whole game: illegal or missing move after %d moves\n", moves);
-      return false;
+      return -1;
     }
-    slowest = std::max(slowest, ms_since(asked));
-    board.cell[move->x][move->y] = moves % 2 + 1;
+    const double took = ms_since(asked);
+    slowest = std::max(slowest, took);
+    clock_ms[side] -= static_cast<long long>(took);
+    board.cell[move->x][move->y] = side + 1;
     last = *move;
-    over = orin::makes_five(board, last, moves % 2 + 1) || moves + 1 == 400;
+    over = orin::makes_five(board, last, side + 1) || moves + 1 == last_move;
   }
+  const double after_mib[2] = {first.resident_mib(), second.resident_mib()};
   const double first_mib = first.end();
   const double second_mib = second.end();
-  *peak_mib = std::max({*peak_mib, first_mib, second_mib});
-  std::printf("whole 20x20 game: %d moves, slowest reply %.1f ms, peak memory %.1f and "
-              "%.1f MiB\n",
-              moves, slowest, first_mib, second_mib);
-  return true;
+  char limit_text[64] = "none";
+  if (limit > 0)
+    std::snprintf(limit_text, sizeof limit_text, "%lld (%.1f MiB)", limit, limit / kMiB);
+  if (lower_at > 0) {
+    std::printf(
+        "limit lowered to %s after %d moves: resident %.1f -> %.1f MiB and %.1f -> "
+        "%.1f MiB one move later (peaks %.1f and %.1f MiB)\n",
+        limit_text, lower_at, before_mib[0], after_mib[0], before_mib[1], after_mib[1], first_mib,
+        second_mib);
+  } else {
+    std::printf(
+        "whole 20x20 game, limit %s: %d moves, slowest reply %.1f ms, peak memory "
+        "%.1f and %.1f MiB\n",
+        limit_text, moves, slowest, first_mib, second_mib);
+  }
+  if (settings.match_ms > 0) {
+    std::printf("  match clocks left: %lld and %lld ms\n", clock_ms[0], clock_ms[1]);
+  }
+  return std::max(first_mib, second_mib);
+}
+
+// What a game under `limit` may peak at: the limit, or the engine's floor below it.
+double allowed_mib(long long limit) {
+  const double floor = orin::memory_peak_bytes(orin::kFloorMemorySizes) / kMiB;
+  return limit > 0 ? std::max(limit / kMiB, floor) : kPeakLimitMiB;
+}
+
+std::vector<long long> parse_limits(const std::string& text) {
+  std::vector<long long> limits;
+  std::stringstream list(text);
+  std::string item;
+  while (std::getline(list, item, ',')) limits.push_back(std::stoll(item));
+  return limits;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
-  const std::string path = argc > 1 ? argv[1] : default_engine_path();
+  // A run at long time limits takes an hour: each figure is shown as soon as it is known.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  GameSettings settings;
+  std::vector<long long> limits(std::begin(kGameLimits), std::end(kGameLimits));
+  bool games_only = false;
+  std::string path = default_engine_path();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--turn" && i + 1 < argc) {
+      settings.turn_ms = std::stoi(argv[++i]);
+      games_only = true;
+    } else if (arg == "--match" && i + 1 < argc) {
+      settings.match_ms = std::stoll(argv[++i]);
+      games_only = true;
+    } else if (arg == "--limits" && i + 1 < argc) {
+      limits = parse_limits(argv[++i]);
+      games_only = true;
+    } else {
+      path = arg;
+    }
+  }
   std::printf("engine: %s\n", path.c_str());
-  bool ok = startup(path);
-  double peak_mib = 0;
-  ok = move_latency(path, mixed_block_board(), &peak_mib) && ok;
-  ok = whole_game(path, &peak_mib) && ok;
-  std::printf("peak memory: %.1f MiB (limit %.0f MiB)\n", peak_mib, kPeakLimitMiB);
-  ok = ok && peak_mib < kPeakLimitMiB;
+  std::printf("floor: %.1f MiB; no limit: at most %.1f MiB\n",
+              orin::memory_peak_bytes(orin::kFloorMemorySizes) / kMiB,
+              orin::memory_peak_bytes(orin::kFullMemorySizes) / kMiB);
+  bool ok = true;
+  if (!games_only) {
+    ok = startup(path);
+    double peak_mib = 0;
+    ok = move_latency(path, mixed_block_board(), &peak_mib) && ok;
+    std::printf("peak memory of the latency run: %.1f MiB (limit %.0f MiB)\n", peak_mib,
+                kPeakLimitMiB);
+    ok = ok && peak_mib < kPeakLimitMiB;
+  }
+  for (const long long limit : limits) {
+    const double peak = play_game(path, settings, limit);
+    const bool within = peak >= 0 && peak <= allowed_mib(limit);
+    std::printf("  peak %.1f MiB, allowed %.1f MiB: %s\n", peak, allowed_mib(limit),
+                within ? "within" : "OVER");
+    ok = ok && within;
+  }
+  if (!games_only) {
+    ok = play_game(path, settings, kLoweredLimit, kMovesBeforeLowering) >= 0 && ok;
+  }
   std::printf("%s\n", ok ? "all within limits" : "OUT OF LIMITS");
   return ok ? 0 : 1;
 }

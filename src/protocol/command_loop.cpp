@@ -123,7 +123,7 @@ void handle_info(const char* params) {
     const char* key;
     std::atomic<int>* setting;
   } kKeys[] = {
-      {"max_memory", nullptr},
+      {"max_memory", &protocol.max_memory},
       {"timeout_match", nullptr},
       {"timeout_turn", &protocol.timeout_turn},
       {"time_left", &protocol.time_left},

@@ -1,7 +1,7 @@
 // The main thread's half of the conversation with the manager: start-up, then one command
 // line at a time, each answered at once or handed to the thinking thread (worker.h).
-// Owns the manager's board and the time settings. The board changes here only after
-// wait_idle, so the two threads never touch it together; the time settings may change at
+// Owns the manager's board and the time and memory settings. The board changes here only
+// after wait_idle, so the two threads never touch it together; the settings may change at
 // any moment, and a turn's budgets are fixed from them when the turn is asked for
 // (wake_worker), so an INFO read after that counts from the next turn. Invariant: no cell
 // outside the board held is ever read or written, whatever size the manager announced.
@@ -26,6 +26,7 @@ struct ProtocolState {
   Board manager_board;
   std::atomic<int> timeout_turn{30000};    // ms per move
   std::atomic<int> time_left{1000000000};  // ms left in the match
+  std::atomic<int> max_memory{0};          // bytes the engine may hold, 0 for no limit
 };
 extern ProtocolState protocol;
 

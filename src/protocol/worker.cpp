@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/command_loop.h"
+#include "search/memory_limit.h"
 #include "search/turn.h"
 
 namespace orin {
@@ -28,6 +29,12 @@ TurnBudgets turn_budgets(int timeout_turn, int time_left) {
   return budgets;
 }
 
+TurnBudgets budgets_from_settings() {
+  TurnBudgets budgets = turn_budgets(protocol.timeout_turn, protocol.time_left);
+  budgets.max_memory = protocol.max_memory;
+  return budgets;
+}
+
 void start_worker() {
   // Both events exist before the thread runs; it waits for start_event first, which no
   // command can raise before this returns.
@@ -45,6 +52,7 @@ void worker_loop() {
 void play_turn(const TurnBudgets& budgets) {
   send_line("MESSAGE time limit %d", budgets.time_limit);
   set_turn_budgets(budgets.search_time, budgets.combo_time);
+  set_memory_limit(budgets.max_memory);
   report_move(run_turn(kEngineSide, protocol.manager_board));
 }
 
@@ -52,7 +60,7 @@ void wake_worker() {
   idle_event.reset();
   // Taken here rather than when the thread gets to run: an INFO read right behind the
   // TURN would otherwise land in this turn or the next depending on thread scheduling.
-  next_turn = turn_budgets(protocol.timeout_turn, protocol.time_left);
+  next_turn = budgets_from_settings();
   start_event.set();
 }
 

@@ -17,20 +17,25 @@ struct TurnBudgets {
   int time_limit;   // the turn's limit: min(timeout_turn, time_left / 10)
   int search_time;  // two thirds of it, for the deepening
   int combo_time;   // the rest, for the combo pre-search
+  int max_memory = 0;  // the memory limit in bytes, 0 for none
 };
 TurnBudgets turn_budgets(int timeout_turn, int time_left);
-
-// One turn of the thinking thread: announces the limit, hands the search its two thirds
-// and the pre-search its third, searches the manager's board and reports the move.
-void play_turn(const TurnBudgets& budgets);
+// What a turn asked for now takes: the time budgets and the memory limit from the
+// protocol's settings as they stand.
+TurnBudgets budgets_from_settings();
 
 // Starts the thinking thread, idle.
 void start_worker();
 [[noreturn]] void worker_loop();
 
-// Marks the thread busy, takes the time settings in force for the turn, then wakes the
-// thread, so a wait_idle after it waits for this turn's move and an INFO after it counts
-// from the next turn.
+// One turn of the thinking thread, from the time limit line to the move line: announces
+// the limit, hands the search its two thirds and the pre-search its third, sizes the tables
+// to the memory limit, searches the manager's board and reports the move.
+void play_turn(const TurnBudgets& budgets);
+
+// Marks the thread busy, takes the time and memory settings in force for the turn, then
+// wakes the thread, so a wait_idle after it waits for this turn's move and an INFO after it
+// counts from the next turn.
 void wake_worker();
 void wait_idle();
 

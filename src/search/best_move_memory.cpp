@@ -1,22 +1,32 @@
 #include "search/best_move_memory.h"
 
+#include <algorithm>
 #include <new>
 
 namespace orin {
 
 BestMoveMemory best_move_memory;
 
-namespace {
-
-constexpr int kInitialBits = 16;  // 65536 slots, 1 MiB a map
-
-}  // namespace
-
 BestMoveMemory::BestMoveMemory(int max_bits) : max_bits_(max_bits) {
+  for (Map& map : maps_) map.start_small();
+}
+
+void BestMoveMemory::set_max_bits(int max_bits) {
+  max_bits_ = std::max(max_bits, kMinBits);
   for (Map& map : maps_) {
-    map.slots.assign(std::size_t{1} << kInitialBits, Slot{});
-    map.shift = 64 - kInitialBits;
+    if (64 - map.shift > max_bits_) map.start_small();
   }
+}
+
+// An empty map of 2^kMinBits slots (1 MiB). The old table is given back before the new
+// one is asked for, so the two never add up.
+void BestMoveMemory::Map::start_small() {
+  slots = PageArray<Slot>();
+  slots = PageArray<Slot>(std::size_t{1} << kMinBits);
+  shift = 64 - kMinBits;
+  stamp = 1;
+  size = 0;
+  can_grow = true;
 }
 
 // Zobrist keys are already well spread, but their low bits are one raw 15-bit draw;
@@ -58,8 +68,8 @@ bool BestMoveMemory::Map::make_room(int max_bits) {
 }
 
 void BestMoveMemory::Map::grow() {
-  std::vector<Slot> old(slots.size() * 2, Slot{});
-  old.swap(slots);
+  PageArray<Slot> old(slots.size() * 2);
+  std::swap(old, slots);
   --shift;
   const std::uint32_t old_stamp = stamp;
   stamp = 1;

@@ -5,13 +5,15 @@
 // were written in; emptying a map only moves its stamp on, so the storage is kept across
 // iterations and turns and an iteration allocates only when its map must grow. A map that
 // cannot grow (no memory, or the size limit) fills to 15/16 and then only overwrites: the
-// moves it drops cost ordering, never correctness.
+// moves it drops cost ordering, never correctness. The slots live on zeroed pages of their
+// own, so a map gives its memory back to the system whole when it is dropped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
+#include "common/pages.h"
 #include "common/types.h"
 
 namespace orin {
@@ -23,7 +25,21 @@ class BestMoveMemory {
   // ceiling and the 32-bit build's address space; a full map only forgets moves. Tests
   // pass a small limit to reach the full-table path.
   static constexpr int kDefaultMaxBits = 21;
+  static constexpr int kMinBits = 16;  // the size a map starts at
   explicit BestMoveMemory(int max_bits = kDefaultMaxBits);
+
+  // The most both maps can hold at once with maps of at most 2^max_bits slots: both full
+  // size, and the half-size table a map copies from while it doubles.
+  static constexpr std::size_t peak_bytes(int max_bits) {
+    const std::size_t slot = 16;
+    return slot * ((std::size_t{2} << max_bits) +
+                   (max_bits > kMinBits ? std::size_t{1} << (max_bits - 1) : 0));
+  }
+  // Bounds the maps at 2^max_bits slots (at least 2^kMinBits) from now on. A map already
+  // larger is dropped, its memory going back to the system, and starts again at its first
+  // size; so both maps may be emptied, and the turn driver calls this before `reset`.
+  void set_max_bits(int max_bits);
+  int max_bits() const { return max_bits_; }
 
   std::optional<Point> lookup(Key key) const;  // from `previous`
   void record(Key key, Point move);            // into `current`, overwriting
@@ -41,13 +57,15 @@ class BestMoveMemory {
     std::uint32_t stamp;  // live only when equal to its map's stamp
     std::int16_t x, y;
   };
+  static_assert(sizeof(Slot) == 16);
   struct Map {
-    std::vector<Slot> slots;  // a power of two in size
+    PageArray<Slot> slots;    // a power of two in size
     int shift = 0;            // 64 - log2(slots.size())
     std::uint32_t stamp = 1;  // 0 is never live: fresh slots are zero
     int size = 0;
     bool can_grow = true;
 
+    void start_small();
     void clear();
     bool make_room(int max_bits);  // false: full, only overwrites are taken
     void grow();

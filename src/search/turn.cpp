@@ -9,6 +9,7 @@
 #include "position/window_eval.h"
 #include "search/best_move_memory.h"
 #include "search/combo_presearch.h"
+#include "search/memory_limit.h"
 #include "search/pvs.h"
 #include "threat/combo_cache.h"
 
@@ -60,6 +61,9 @@ SearchResult run_turn(int side, Board& board) {
 
   // A stop left over from the last turn's time-out must not cut this one short.
   state.stop_search = false;
+
+  // The tables take the sizes the memory limit of this turn allows.
+  apply_memory_limit();
 
   // The shape tables are built once per process, before the first search.
   if (!shape_tables_built) {

@@ -1,10 +1,13 @@
 // The combo cache: a direct-mapped table of combo-search nodes keyed by the position hash,
-// one table per mode flag and one block per attacker. Nothing is read back from it; its
-// store and hit counters are what the rest of the engine sees. 288 MiB of zero-initialised
-// static storage, so a page is first touched only when a search stores into it. Owned by
-// the thinking thread; never cleared for the life of the process.
+// one block for each mode flag and attacker (1 or 2; no search attacks for another side,
+// so no block is kept for one). Nothing is read back from it; its store and hit counters
+// are what the rest of the engine sees. The blocks live on zeroed pages of their own, 2^22
+// slots each (192 MiB in all) unless a memory limit asks for fewer; a page is backed by
+// memory only when a store first writes into it. Owned by the thinking thread; the entries
+// are lost only when the table is resized, the counters never.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/types.h"
@@ -18,31 +21,52 @@ struct ComboEntry {
 };
 static_assert(sizeof(ComboEntry) == 12);
 
-constexpr int kComboSlots = 1 << 22;
+// Slots per block, as a power of two: the engine's own size and the least a memory limit
+// can bring it to.
+constexpr int kComboCacheBits = 22;
+constexpr int kComboCacheMinBits = 12;
 
 struct ComboCache {
-  ComboEntry table[2][3][kComboSlots];  // [fours_only][attacker][slot]; block 0 unused
-  std::uint32_t total;                  // stores that wrote, modulo 2^32
-  std::uint32_t hit;                    // probes that found their position, modulo 2^32
+  ComboEntry* block[2][2];  // [fours_only][attacker - 1]
+  Key slot_mask;            // slots per block - 1
+  std::uint32_t total;      // stores that wrote, modulo 2^32
+  std::uint32_t hit;        // probes that found their position, modulo 2^32
 };
-static_assert(sizeof(ComboCache::table) == 288u * 1024 * 1024);
 
 extern ComboCache combo_cache;
 
-// |h| mod 2^22 with h the hash as a signed 64-bit number; the most negative hash maps to 0.
-inline int combo_cache_slot(Key hash) {
+// The memory the table of 2^slot_bits slots per block takes once every page is written.
+constexpr std::size_t combo_cache_bytes(int slot_bits) {
+  return std::size_t{4} * sizeof(ComboEntry) << slot_bits;
+}
+static_assert(combo_cache_bytes(kComboCacheBits) == 192u * 1024 * 1024);
+
+// Gives 2^slot_bits slots to every block, emptying them, unless they have that many
+// already; the old table goes back to the system before the new one is asked for. Should
+// the system refuse, the table takes the largest size below that it grants. Until the first
+// call each block has one slot, enough for a search run outside a turn. Returns the bits
+// in force.
+int combo_cache_resize(int slot_bits);
+int combo_cache_slot_bits();
+
+// |h| mod (slots per block) with h the hash as a signed 64-bit number; the most negative
+// hash maps to 0.
+inline std::size_t combo_cache_slot(Key hash) {
   // Negating in unsigned arithmetic gives the magnitude of a negative hash; for the most
-  // negative one it gives 2^63, whose low 22 bits are 0.
+  // negative one it gives 2^63, whose low bits are all 0.
   const Key magnitude = (hash >> 63) != 0 ? Key{0} - hash : hash;
-  return static_cast<int>(magnitude & (kComboSlots - 1));
+  return static_cast<std::size_t>(magnitude & combo_cache.slot_mask);
+}
+
+inline ComboEntry& combo_cache_entry(Key hash, bool fours_only, int attacker) {
+  return combo_cache.block[fours_only ? 1 : 0][attacker - 1][combo_cache_slot(hash)];
 }
 
 // Asks the processor to start loading the entry a later probe or store of this position
 // will read. A hint only: it changes no entry and no counter.
 inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
 #if defined(__GNUC__) || defined(__clang__)
-  const ComboEntry* entry =
-      &combo_cache.table[fours_only ? 1 : 0][attacker][combo_cache_slot(hash)];
+  const ComboEntry* entry = &combo_cache_entry(hash, fours_only, attacker);
   // An entry is 12 bytes, so it may straddle two cache lines.
   __builtin_prefetch(entry);
   __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(ComboEntry) - 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@
 #include "search/combo_presearch.h"
 #include "search/pvs.h"
 #include "search/turn.h"
+#include "search/memory_limit.h"
 
 namespace orin::test {
 namespace {
@@ -94,6 +96,54 @@ TEST_F(PlayTurn, TheSearchGetsTwoThirdsOfTheLimitAndThePresearchOneThird) {
   EXPECT_EQ(report.rfind("MESSAGE time limit 3000\n", 0), 0u) << report;
   EXPECT_EQ(presearch_budget, 1000);
   EXPECT_EQ(depths, (std::vector<int>{2, 4}));
+}
+
+// INFO max_memory, in any case and with the INFO reading of numbers, becomes the memory
+// limit of the next turn asked for, beside its time budgets, and is never answered.
+TEST(TurnBudgets, InfoMaxMemoryBecomesTheNextTurnsMemoryLimit) {
+  const struct {
+    const char* line;
+    int limit;
+  } cases[] = {
+      {"INFO max_memory 33554432", 33554432},
+      {"INFO max_memory", 0},
+      {"info MAX_MEMORY 367001600", 367001600},
+      {"INFO max_memory   64x", 64},
+      {"INFO max_memory 99999999999", 2147483647},
+      {"INFO max_memory -1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::snprintf(protocol.command_line, sizeof protocol.command_line, "%s", c.line);
+    EXPECT_EQ(capture_stdout([] { handle_command(); }), "");
+    EXPECT_EQ(budgets_from_settings().max_memory, c.limit);
+  }
+  std::snprintf(protocol.command_line, sizeof protocol.command_line, "INFO timeout_turn 5");
+  handle_command();
+  EXPECT_EQ(budgets_from_settings().max_memory, -1) << "another key leaves the limit alone";
+  EXPECT_EQ(budgets_from_settings().time_limit, 5);
+  protocol.timeout_turn = 30000;
+  protocol.max_memory = 0;
+}
+
+// The limit a turn is asked with reaches the search: its tables have the limit's sizes
+// once the turn has been played, and the engine's own again under no limit.
+TEST_F(PlayTurn, TheTurnsMemoryLimitSizesTheTables) {
+  const struct {
+    int limit;
+    MemorySizes sizes;
+  } cases[] = {{32 << 20, {16, 19}}, {64 << 20, {18, 20}}, {0, kFullMemorySizes}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    protocol.board_width = protocol.board_height = 15;
+    protocol.manager_board = new_board(15, 15);
+    TurnBudgets budgets = turn_budgets(100, 1000000000);
+    budgets.max_memory = c.limit;
+    const std::string said = capture_stdout([&] { play_turn(budgets); });
+    EXPECT_EQ(said.substr(0, 23), "MESSAGE time limit 100\n");
+    EXPECT_EQ(combo_cache_slot_bits(), c.sizes.cache_bits);
+    EXPECT_EQ(best_move_memory.max_bits(), c.sizes.map_bits);
+  }
 }
 
 // Sets up the manager's side as the given START or RECTSTART would, and reports `result`.

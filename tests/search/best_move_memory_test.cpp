@@ -115,5 +115,30 @@ TEST(BestMoveMemory, TheEnginesMapsHoldAtMost1966080PositionsEach) {
   EXPECT_FALSE(memory.lookup(static_cast<Key>(kKept) * 7919 + 1));
 }
 
+// A lower bound drops a map that is larger than it (both start again empty at their first
+// size) and stops the maps growing past it; a higher one lets them grow again.
+TEST(BestMoveMemory, ALowerBoundDropsLargerMapsAndCapsTheirGrowth) {
+  BestMoveMemory memory;
+  constexpr int kMany = 1 << 17;  // needs maps of 2^18 slots
+  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3});
+  memory.begin_iteration();
+  ASSERT_TRUE(memory.lookup(7919 + 1));
+
+  memory.set_max_bits(18);  // the map holding them is not larger: nothing dropped
+  EXPECT_EQ(*memory.lookup(7919 + 1), (Point{2, 3}));
+  memory.set_max_bits(17);
+  EXPECT_EQ(memory.max_bits(), 17);
+  EXPECT_FALSE(memory.lookup(7919 + 1));
+  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3});
+  EXPECT_EQ(memory.current_size(), (1 << 17) / 16 * 15) << "held at 2^17 slots";
+
+  memory.set_max_bits(3);  // never below the first size
+  EXPECT_EQ(memory.max_bits(), BestMoveMemory::kMinBits);
+  memory.set_max_bits(BestMoveMemory::kDefaultMaxBits);
+  memory.reset();
+  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3});
+  EXPECT_EQ(memory.current_size(), kMany);
+}
+
 }  // namespace
 }  // namespace orin

@@ -7,6 +7,7 @@
 
 #include "movegen/candidates.h"
 #include "movegen/ordering.h"
+#include "search/memory_limit.h"
 #include "search/search_fixture.h"
 #include "support/position_fixture.h"
 
@@ -146,6 +147,28 @@ TEST_F(RunTurn, OnARectangleTheOnlyFiveIsTheOneInsideIt) {
     SCOPED_TRACE(c.name);
     const SearchResult result = play(c.text, c.width, c.height);
     EXPECT_EQ((Point{result.x, result.y}), c.five);
+  }
+}
+
+// A limit set between turns resizes the tables only when the next turn starts, also a turn
+// answered without any search; a lower one first, then none again.
+TEST_F(RunTurn, TheTablesTakeTheLimitsSizesWhenTheNextTurnStarts) {
+  set_memory_limit(0);
+  play(".", 15);
+  const struct {
+    long long limit;
+    MemorySizes sizes;
+  } cases[] = {{32 << 20, {16, 19}}, {1, kFloorMemorySizes}, {0, kFullMemorySizes}};
+  MemorySizes before = kFullMemorySizes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    set_memory_limit(c.limit);
+    EXPECT_EQ(combo_cache_slot_bits(), before.cache_bits) << "nothing changes until the turn";
+    EXPECT_EQ(best_move_memory.max_bits(), before.map_bits);
+    play(".", 15);
+    EXPECT_EQ(combo_cache_slot_bits(), c.sizes.cache_bits);
+    EXPECT_EQ(best_move_memory.max_bits(), c.sizes.map_bits);
+    before = c.sizes;
   }
 }
 

@@ -23,6 +23,7 @@ std::int64_t fixed_clock() { return fixed_now; }
 class ComboCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    combo_cache_resize(kComboCacheBits);
     fixed_now = 1'000'000;
     set_clock_source_for_test(fixed_clock);
     combo_state.start_ms = fixed_now;
@@ -31,13 +32,12 @@ class ComboCacheTest : public ::testing::Test {
   void TearDown() override { set_clock_source_for_test(nullptr); }
 
   static ComboEntry& entry(Key hash, bool fours_only, int attacker) {
-    return combo_cache.table[fours_only ? 1 : 0][attacker][combo_cache_slot(hash)];
+    return combo_cache_entry(hash, fours_only, attacker);
   }
   // Test-only: forget whatever any earlier search left in these slots.
   static void empty_slots(Key hash) {
-    for (int mode = 0; mode < 2; ++mode)
-      for (int attacker = 0; attacker < 3; ++attacker)
-        combo_cache.table[mode][attacker][combo_cache_slot(hash)] = {};
+    for (const bool fours_only : {false, true})
+      for (int attacker = 1; attacker <= 2; ++attacker) entry(hash, fours_only, attacker) = {};
   }
   static bool holds(const ComboEntry& e, Key hash, int depth) {
     return e.hash_low == static_cast<std::uint32_t>(hash) &&
@@ -49,7 +49,7 @@ TEST_F(ComboCacheTest, SlotIsTheMagnitudeOfTheSignedHashModuloTheTableSize) {
   constexpr Key kMostNegative = Key{1} << 63;
   const struct {
     Key hash;
-    int slot;
+    std::size_t slot;
   } cases[] = {
       {0, 0},
       {5, 5},
@@ -149,9 +149,63 @@ TEST_F(ComboCacheTest, EachModeAndAttackerHasItsOwnEntry) {
   EXPECT_TRUE(holds(entry(hash, true, 1), hash, 5));
   EXPECT_TRUE(holds(entry(hash, false, 2), hash, 7));
   EXPECT_TRUE(holds(entry(hash, true, 2), hash, 9));
-  // Block 0 belongs to no attacker.
-  EXPECT_TRUE(holds(entry(hash, false, 0), 0, 0));
-  EXPECT_TRUE(holds(entry(hash, true, 0), 0, 0));
+}
+
+// The four blocks (two modes, two attackers) of a table of any size lie side by side on
+// the table's memory, none overlapping another: 192 MiB at the engine's size, nothing kept
+// for a third attacker no search has.
+TEST_F(ComboCacheTest, TheFourBlocksShareTheTableWithoutOverlap) {
+  EXPECT_EQ(combo_cache_bytes(kComboCacheBits), 192u << 20);
+  EXPECT_EQ(combo_cache_bytes(kComboCacheMinBits), 192u << 10);
+  for (const int bits : {kComboCacheMinBits, 16, kComboCacheBits}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(combo_cache_resize(bits), bits);
+    const std::size_t slots = std::size_t{1} << bits;
+    EXPECT_EQ(combo_cache.slot_mask, slots - 1);
+    const ComboEntry* first = combo_cache.block[0][0];
+    EXPECT_EQ(combo_cache.block[0][1], first + slots);
+    EXPECT_EQ(combo_cache.block[1][0], first + 2 * slots);
+    EXPECT_EQ(combo_cache.block[1][1], first + 3 * slots);
+    // The last slot of the last block is the table's last entry, and it can be written.
+    ComboEntry& last = entry(kTag | (slots - 1), true, 2);
+    EXPECT_EQ(&last, first + 4 * slots - 1);
+    last = {1, 2, 3};
+  }
+}
+
+// A table of 2^k slots a block takes the hash's magnitude modulo 2^k, and a resize
+// empties the entries but keeps the counters, which count for the life of the process.
+TEST_F(ComboCacheTest, ResizedTableSlotsByTheNewSizeAndStartsEmpty) {
+  constexpr int kBits = 14;
+  const Key hash = kTag | 0x6789'0000'0000'1234ull;
+  combo_cache_store(5, hash, false, 1);
+  const std::uint32_t total = combo_cache.total;
+  const std::uint32_t hit = combo_cache.hit;
+
+  ASSERT_EQ(combo_cache_resize(kBits), kBits);
+  EXPECT_EQ(combo_cache.total, total);
+  EXPECT_EQ(combo_cache.hit, hit);
+  const struct {
+    Key hash;
+    std::size_t slot;
+  } cases[] = {
+      {0x1234, 0x1234},
+      {0x0123'4567'89AB'CDEFull, 0x0DEF},
+      {static_cast<Key>(-1), 1},
+      {static_cast<Key>(-std::int64_t{0x5432}), 0x1432},
+      {Key{1} << 63, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(combo_cache_slot(c.hash), c.slot) << std::hex << c.hash;
+  }
+  combo_cache_probe(hash, 1, false, 5);
+  EXPECT_EQ(combo_cache.hit, hit) << "the entry stored before the resize is gone";
+
+  // Asking again for the size it has keeps the table and its entries.
+  combo_cache_store(5, hash, false, 1);
+  ASSERT_EQ(combo_cache_resize(kBits), kBits);
+  combo_cache_probe(hash, 1, false, 5);
+  EXPECT_EQ(combo_cache.hit - hit, 1u);
 }
 
 // An untouched entry is all zero, so it reads as the hash 0 searched to depth 0.

@@ -273,6 +273,7 @@ std::int64_t stopped_clock() { return stopped_time; }
 
 class ComboSearchTest : public ::testing::Test {
  protected:
+  void SetUp() override { combo_cache_resize(kComboCacheBits); }
   void TearDown() override { set_clock_source_for_test(nullptr); }
 };
 
@@ -459,9 +460,8 @@ TEST_F(ComboSearchTest, NodeThatSwitchedModeProbesOneTableAndStoresIntoTheOther)
   auto hits_of_search = [](std::uint32_t seed, bool root_known_in_threes_table) {
     reload_with_fresh_keys(seed);
     const Key root = position.hash;
-    const int slot = combo_cache_slot(root);
-    ComboEntry& threes_entry = combo_cache.table[0][1][slot];
-    ComboEntry& fours_entry = combo_cache.table[1][1][slot];
+    ComboEntry& threes_entry = combo_cache_entry(root, false, 1);
+    ComboEntry& fours_entry = combo_cache_entry(root, true, 1);
     const ComboEntry planted = root_known_in_threes_table ? entry_for(root, 100) : ComboEntry{};
     threes_entry = planted;
     fours_entry = {};
@@ -486,7 +486,7 @@ TEST_F(ComboSearchTest, LeafProbesThePositionAfterItsMove) {
   const Key leaf = position.hash;
   apply_window_change(four.x, four.y, 0, 1, 1);
   set_cell(four.x, four.y, 0);
-  combo_cache.table[1][1][combo_cache_slot(leaf)] = entry_for(leaf, 0);
+  combo_cache_entry(leaf, true, 1) = entry_for(leaf, 0);
 
   begin_pass(1);
   const std::uint32_t hit = combo_cache.hit;

@@ -1,0 +1,46 @@
+#include "common/pages.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+namespace orin {
+
+#ifdef _WIN32
+
+// Committed at once, so the block counts against the system's commit limit from here on,
+// but it enters the working set only page by page as it is written.
+void* allocate_zeroed_pages(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void free_pages(void* block, std::size_t) {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+#else
+
+void* allocate_zeroed_pages(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_NORESERVE
+  // Unwritten pages cost nothing, so they need no swap set aside for them either.
+  flags |= MAP_NORESERVE;
+#endif
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
+void free_pages(void* block, std::size_t bytes) {
+  if (block != nullptr) munmap(block, bytes);
+}
+
+#endif
+
+}  // namespace orin

@@ -1,0 +1,78 @@
+#include "search/memory_limit.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace orin {
+namespace {
+
+constexpr long long kMiB = 1 << 20;
+
+// What the sizes hold at most, in MiB: 8 fixed, 12 bytes x 4 blocks a cache slot, and the
+// maps' 2.5 tables of 16-byte slots (2 at their first size, which never doubles).
+TEST(MemoryLimit, PeakIsTheFixedPartTheWholeCacheAndBothMapsAtTheirPeak) {
+  EXPECT_EQ(memory_peak_bytes(kFullMemorySizes), 280 * kMiB) << "8 + 192 + 80";
+  EXPECT_EQ(memory_peak_bytes(kFloorMemorySizes), 10 * kMiB + 192 * 1024) << "8 + 0.1875 + 2";
+  EXPECT_EQ(memory_peak_bytes({12, 17}), 8 * kMiB + 192 * 1024 + 5 * kMiB);
+  EXPECT_EQ(memory_peak_bytes({16, 19}), (8 + 3 + 20) * kMiB);
+}
+
+// The sizing rule: no limit or a large one gives the engine's own sizes; below that the
+// cache gives way first, then the maps' bound, down to the floor.
+TEST(MemoryLimit, EachLimitGivesTheLargestSizesThatFitCacheFirstToGiveWay) {
+  const long long full = 280 * kMiB;
+  const long long floor = 10 * kMiB + 192 * 1024;
+  const struct {
+    const char* what;
+    long long limit;
+    MemorySizes sizes;
+  } cases[] = {
+      {"no limit", 0, {22, 21}},
+      {"a negative limit is none", -5, {22, 21}},
+      {"the tournaments' 350 MiB", 367001600, {22, 21}},
+      {"the largest the protocol can send", INT_MAX, {22, 21}},
+      {"exactly the full peak", full, {22, 21}},
+      {"a byte short of it: half the cache", full - 1, {21, 21}},
+      {"128 MiB: full maps, a 24 MiB cache", 128 * kMiB, {19, 21}},
+      {"full maps beside the smallest cache", 88 * kMiB + 192 * 1024, {12, 21}},
+      {"a byte less: one map bound down, the cache takes the rest", 88 * kMiB + 192 * 1024 - 1,
+       {19, 20}},
+      {"64 MiB", 64 * kMiB, {18, 20}},
+      {"50 MiB", 50 * kMiB, {15, 20}},
+      {"32 MiB", 32 * kMiB, {16, 19}},
+      {"the floor exactly", floor, {12, 16}},
+      {"below the floor", floor - 1, {12, 16}},
+      {"one byte", 1, {12, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MemorySizes sizes = memory_sizes_for(c.limit);
+    EXPECT_EQ(sizes.cache_bits, c.sizes.cache_bits);
+    EXPECT_EQ(sizes.map_bits, c.sizes.map_bits);
+  }
+}
+
+// Over every limit from the floor to the full peak, in steps that land on and beside each
+// boundary: the sizes fit, never shrink as the limit grows, and leave no room for the next
+// size up of the cache.
+TEST(MemoryLimit, SizesFitGrowWithTheLimitAndLeaveNoRoomUnused) {
+  MemorySizes last = kFloorMemorySizes;
+  for (long long limit = 10 * kMiB; limit <= 281 * kMiB; limit += 96 * 1024 + 1) {
+    SCOPED_TRACE(limit);
+    const MemorySizes sizes = memory_sizes_for(limit);
+    if (sizes != kFloorMemorySizes) {
+      ASSERT_LE(memory_peak_bytes(sizes), static_cast<unsigned long long>(limit));
+    }
+    ASSERT_GE(sizes.cache_bits + 64 * sizes.map_bits, last.cache_bits + 64 * last.map_bits);
+    if (sizes.cache_bits < kComboCacheBits) {
+      ASSERT_GT(memory_peak_bytes({sizes.cache_bits + 1, sizes.map_bits}),
+                static_cast<unsigned long long>(limit));
+    }
+    last = sizes;
+  }
+  EXPECT_EQ(last, kFullMemorySizes);
+}
+
+}  // namespace
+}  // namespace orin
