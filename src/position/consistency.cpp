@@ -44,6 +44,7 @@ void recount_window(int x, int y, int d, int& count1, int& count2) {
 
 bool windows_match(int perspective) {
   int total = 0;
+  int fours[3] = {};
   for (int x = 0; x < position.board_size; ++x) {
     for (int y = 0; y < position.board_size; ++y) {
       for (int d = 0; d < 4; ++d) {
@@ -51,10 +52,12 @@ bool windows_match(int perspective) {
         recount_window(x, y, d, count1, count2);
         if (window_count(1, x, y, d) != count1 || window_count(2, x, y, d) != count2) return false;
         total += window_score(count1, count2, perspective);
+        fours[1] += count1 == 4 && count2 == 0;
+        fours[2] += count2 == 4 && count1 == 0;
       }
     }
   }
-  return total == window_total;
+  return total == window_total && fours[1] == four_windows[1] && fours[2] == four_windows[2];
 }
 
 // The row masks against the counts and the board they summarise.
@@ -74,7 +77,8 @@ bool row_masks_match() {
 }  // namespace
 
 bool position_is_consistent(int perspective) {
-  return hash_matches() && row_masks_match() && line_codes_match() && windows_match(perspective);
+  return hash_matches() && row_masks_match() && line_codes_match() &&
+         windows_match(perspective);
 }
 
 }  // namespace orin

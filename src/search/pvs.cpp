@@ -70,32 +70,48 @@ inline int leaf_value(int total, int side, int root_side) {
   return side == root_side ? total : -total;
 }
 
-int interior_value(int depth, int side, int root_side, int alpha, int beta);
+int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
 
 inline int child_value(int depth, int side, int root_side, int alpha, int beta) {
   return depth == 0 ? leaf_value(window_total, side, root_side)
-                    : interior_value(depth, side, root_side, alpha, beta);
+                    : interior_value(depth, side, root_side, alpha, beta, kNoMove);
 }
 
-// A node at depth >= 1. Kept apart from the leaves so that they do not pay for
-// this frame's two move lists.
-int interior_value(int depth, int side, int root_side, int alpha, int beta) {
+// A node at depth >= 1, reached by last_move (kNoMove at the root). Kept apart from the
+// leaves so that they do not pay for this frame's two move lists.
+int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move) {
   SearchState& state = search_state;
   if (!enter_node(state)) return 0;
   const Key key = position.hash;
   best_move_memory.prefetch(key);
 
+  // A five to make wins outright, with nothing to search or remember. Ordering would find
+  // it among the candidates; the four windows tell at once whether there is one. A side
+  // without a four window has no five point.
+  if (four_windows[side] > 0 && !(first_five_point(side, last_move) == kNoMove)) return kWin;
+
+  // A five point of the opponent must be blocked. Ordering would cut the candidates to
+  // the first five-block among them, which is the first five point in candidate order, so
+  // neither the candidates nor their keys are needed.
+  const int opponent = opponent_of(side);
+  const Point block =
+      four_windows[opponent] > 0 ? first_five_point(opponent, last_move) : kNoMove;
+  const bool must_block = !(block == kNoMove);
+
   // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
-  MoveList list = gather_candidates();
-  if (list.count == 0) return 0;
-
-  // Order. Ordering looks for a five of the side to move before anything else; a five to
-  // make wins outright, with nothing to search or remember.
+  MoveList list = must_block ? MoveList() : gather_candidates();
   std::uint8_t keys[kMaxCells];
-  int first_largest;
-  const Ordering ordering = order_moves_unsorted(list, side, keys, first_largest);
-  if (ordering == Ordering::kFive) return kWin;
+  int first_largest = 0;
+  Ordering ordering = Ordering::kCut;
+  if (must_block) {
+    list.push_back(block);
+  } else {
+    if (list.count == 0) return 0;
+    // Order. Ordering looks for a five of the side to move before anything else.
+    ordering = order_moves_unsorted(list, side, keys, first_largest);
+    if (ordering == Ordering::kFive) return kWin;
+  }
   const bool sort_pending = ordering == Ordering::kUnsorted;
 
   // Try the previous iteration's choice first. Half the nodes cut on their first move, so
@@ -112,7 +128,6 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   // A leaf reads only the window total, so for leaf children nothing is placed: each is
   // handed the total its move would make, and the position stays untouched.
   const bool full_make = depth > 1;
-  const int opponent = opponent_of(side);
   // best starts at the lowest value a move can score, so a node whose every move loses
   // still has ties to draw from.
   int best = -kWin;
@@ -134,8 +149,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
       leaf_total = window_total_after(move.x, move.y, side, root_side);
     }
     auto child = [&](int child_alpha, int child_beta) {
-      return full_make ? interior_value(depth - 1, opponent, root_side, child_alpha, child_beta)
-                       : leaf_value(leaf_total, opponent, root_side);
+      return full_make
+                 ? interior_value(depth - 1, opponent, root_side, child_alpha, child_beta, move)
+                 : leaf_value(leaf_total, opponent, root_side);
     };
     int value;
     if (at_root && loseset.test(move.x, move.y)) {

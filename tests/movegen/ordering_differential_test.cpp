@@ -5,13 +5,16 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "movegen/candidates.h"
 #include "movegen/ordering.h"
 #include "position/board.h"
 #include "position/line_codes.h"
 #include "position/shape_tables.h"
+#include "position/window_eval.h"
 #include "support/position_fixture.h"
 
 namespace orin {
@@ -178,6 +181,77 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
     ++stages[static_cast<int>(stage)];
   }
   for (int s = 0; s < 4; ++s) EXPECT_GE(stages[s], 150) << "stage " << s;
+}
+
+// The main search asks the four windows, not ordering, whether the side to move has a five
+// and which cell it must block. The plain answers come from ordering the candidates by
+// the shape tables: a five among them, else the first five-block in candidate order. Random
+// boards, winning-line stones among the stones, then random last-in-first-out places and
+// lifts made as the search makes them (window counts first), for both sides.
+TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
+  std::mt19937 rng(5150);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int fives = 0, blocks = 0;
+  for (int round = 0; round < 400; ++round) {
+    Board start;
+    start.size = 5 + below(16);
+    const int density = 10 + below(40);
+    for (int x = 0; x < start.size; ++x)
+      for (int y = 0; y < start.size; ++y)
+        if (below(100) < density) start.cell[x][y] = below(15) == 0 ? kWinningLineStone : 1 + below(2);
+    Board& board = test::setup_position(start);
+    std::vector<std::pair<Point, int>> placed;
+    for (int step = 0; step < 40; ++step) {
+      const MoveList candidates = gather_candidates();
+      for (const int side : {1, 2}) {
+        const std::string where = "round " + std::to_string(round) + " step " +
+                                  std::to_string(step) + " side " + std::to_string(side);
+        bool five = false;
+        Point block = kNoMove;
+        for (const Point m : candidates)
+          for (int d = 0; d < 4; ++d) {
+            const int code = line_code[side][m.x][m.y][d];
+            five = five || shape_tables.five[code];
+            if (shape_tables.block_five[code] && block == kNoMove) block = m;
+          }
+        ASSERT_TRUE(four_windows[side] > 0 || !five) << where;
+        ASSERT_TRUE(four_windows[opponent_of(side)] > 0 || block == kNoMove) << where;
+        // Whichever cell the search names as the last move: the one placed last, some
+        // other cell, or none.
+        const Point last = placed.empty() ? kNoMove : placed.back().first;
+        const Point other = {below(start.size), below(start.size)};
+        for (const Point near : {last, other, kNoMove}) {
+          ASSERT_EQ(first_five_point(side, near) != kNoMove, five) << where;
+          ASSERT_EQ(first_five_point(opponent_of(side), near), block) << where;
+        }
+        if (!five && !(block == kNoMove)) {
+          // Ordering cuts the list to that block.
+          MoveList list = candidates;
+          std::vector<std::uint8_t> keys(static_cast<std::size_t>(list.count));
+          int first_largest = 0;
+          ASSERT_EQ(order_moves_unsorted(list, side, keys.data(), first_largest), Ordering::kCut)
+              << where;
+          ASSERT_EQ(points_of(list), std::vector<Point>{block}) << where;
+          ++blocks;
+        }
+        fives += five;
+      }
+      const Point at = {below(start.size), below(start.size)};
+      if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
+        const int stone = 1 + below(2);
+        apply_window_change(at.x, at.y, stone, 0, 1);
+        set_cell(at.x, at.y, stone);
+        placed.push_back({at, stone});
+      } else if (!placed.empty()) {
+        const auto [p, stone] = placed.back();
+        apply_window_change(p.x, p.y, 0, stone, 1);
+        set_cell(p.x, p.y, 0);
+        placed.pop_back();
+      }
+    }
+  }
+  EXPECT_GE(fives, 2000);
+  EXPECT_GE(blocks, 2000);
 }
 
 }  // namespace
