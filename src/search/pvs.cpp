@@ -29,21 +29,12 @@ void bring_to_front(MoveList& list, Point move) {
 
 // An unsorted list's first move, put in front ahead of the sort: the remembered move if
 // the list holds it, else the one the sort would put first. It is swapped there from the
-// index returned, so that finish_order can give the sort the list as it came.
+// index returned, so that SortedAfterFirst can give the sort the list as it came.
 int front_first_move(MoveList& list, int first_largest, std::optional<Point> remembered) {
   const Point* found = remembered ? std::find(list.begin(), list.end(), *remembered) : list.end();
   const int first_at = found != list.end() ? static_cast<int>(found - list.begin()) : first_largest;
   std::swap(list[0], list[first_at]);
   return first_at;
-}
-
-// The order the node would have had sorted from the start: the move already tried stays
-// in front and the others follow in sorted order.
-void finish_order(MoveList& list, std::uint8_t* keys, int first_at) {
-  const Point tried = list[0];
-  std::swap(list[0], list[first_at]);
-  exchange_sort(list.data(), keys, list.count);
-  bring_to_front(list, tried);
 }
 
 // The checks every call runs first, leaves included: false when the call must return 0
@@ -138,9 +129,11 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // value lies strictly between alpha and beta is searched again with the full window for
   // its exact value; at or below alpha it is no better than a move already searched, and
   // at or above beta its lower bound already says all the node needs.
+  const Point first_move = list[0];
+  SortedAfterFirst rest;  // once a second move is wanted, the sort, one row per move tried
   for (int i = 0; i < list.count; ++i) {
-    if (i == 1 && sort_pending) finish_order(list, keys, first_at);
-    const Point move = list[i];
+    if (i == 1 && sort_pending) rest.start(list, keys, first_at);
+    const Point move = i >= 1 && sort_pending ? rest.next() : list[i];
     int leaf_total = 0;
     if (full_make) {
       apply_window_change(move.x, move.y, side, 0, root_side);
@@ -196,7 +189,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // its value is at least -kWin, and a window total beyond kWin in magnitude is out of
   // reach on a real board; should one ever leave the ties empty, the first ordered move
   // stands in.
-  if (ties.empty()) ties.push_back(list[0]);
+  if (ties.empty()) ties.push_back(first_move);
   const Point chosen = ties[next_random() % ties.count];
   if (at_root) state.best_root_move = chosen;
   best_move_memory.record(key, chosen);

@@ -3,6 +3,7 @@
 // int scores. Random boards and lists must come out identical, entry for entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -123,9 +124,52 @@ TEST(ExchangeSort, MatchesThePairwiseSortOnRandomKeys) {
     if (n > 0) {
       ASSERT_EQ(moves[first_of_largest(keys.data(), n)], expected_moves[0]) << "round " << round;
     }
+    // A move at a time, stopped after a random number of rows: the rows done match.
+    std::vector<Point> row_moves = moves;
+    std::vector<std::uint8_t> row_keys = keys;
+    ExchangeSortRows rows;
+    rows.start(row_moves.data(), row_keys.data(), n);
+    const int wanted = n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n + 1)) : 0;
+    for (int i = 0; i < wanted; ++i) {
+      ASSERT_EQ(rows.next(), expected_moves[i]) << "round " << round << " row " << i;
+      ASSERT_EQ(row_moves[i], expected_moves[i]) << "round " << round << " row " << i;
+    }
     exchange_sort(moves.data(), keys.data(), n);
     ASSERT_EQ(moves, expected_moves) << "round " << round;
     ASSERT_EQ(keys, expected_keys) << "round " << round;
+  }
+}
+
+// The moves after a first tried ahead of the sort, against the plain order: the whole list
+// sorted, then the tried move rotated back to the front. Lists of distinct moves with few
+// distinct keys, past 64 and 128 moves too; the tried move is any of them.
+TEST(ExchangeSort, MovesAfterATriedFirstMatchSortingThenBringingItToTheFront) {
+  std::mt19937 rng(8086);
+  for (int round = 0; round < 5000; ++round) {
+    const int n = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 300 : 100));
+    const int distinct = 1 + static_cast<int>(rng() % 6);
+    MoveList list;
+    std::vector<std::uint8_t> keys(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      list.push_back({i / 20, i % 20});
+      keys[i] = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(distinct) * 20);
+    }
+    const int first_at = static_cast<int>(rng() % static_cast<unsigned>(n));
+    std::vector<Point> expected = points_of(list);
+    std::vector<std::uint8_t> expected_keys = keys;
+    reference_exchange_sort(expected.data(), expected_keys.data(), n);
+    const Point tried = list[first_at];
+    std::rotate(expected.begin(), std::find(expected.begin(), expected.end(), tried),
+                std::find(expected.begin(), expected.end(), tried) + 1);
+
+    std::swap(list[0], list[first_at]);  // the tried move in front, as the search puts it
+    SortedAfterFirst rest;
+    rest.start(list, keys.data(), first_at);
+    std::vector<Point> got = {tried};
+    const int wanted = static_cast<int>(rng() % static_cast<unsigned>(n));
+    for (int i = 0; i < wanted; ++i) got.push_back(rest.next());
+    expected.resize(got.size());
+    ASSERT_EQ(got, expected) << "round " << round;
   }
 }
 
