@@ -243,7 +243,13 @@ void order_moves(MoveList& list, int side) {
     exchange_sort(list.data(), key, list.count);
 }
 
-Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
+namespace {
+
+// order_moves_unsorted, and with `five_free` the same for a caller that knows no move on
+// the list makes or blocks a five: then the first answer to a three already settles the
+// call (nothing later can make it a five or a five-block), and the scan stops there.
+template <bool five_free>
+Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
   const std::uint8_t* flags = shape_tables.flags;
   const std::uint16_t* entry = shape_tables.order_entry;
   Point* move = list.data();
@@ -281,6 +287,7 @@ Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& 
         const int f[4] = {f0, f1, f2, f3};
         for (int d = 0; d < 4 && !must_answer; ++d)
           must_answer = (f[d] & kShapeThreeDefence) && answers_three(move[i], d, codes[d], side);
+        if (five_free && must_answer) break;
       }
     }
   }
@@ -294,6 +301,17 @@ Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& 
     return Ordering::kCut;
   }
   return Ordering::kUnsorted;
+}
+
+}  // namespace
+
+Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
+  return order_scan<false>(list, side, key, first_largest);
+}
+
+Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* key,
+                                        int& first_largest) {
+  return order_scan<true>(list, side, key, first_largest);
 }
 
 }  // namespace orin

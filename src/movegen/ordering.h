@@ -27,6 +27,11 @@ enum class Ordering {
 // finishes the order exactly as order_moves would, and `first_largest` is the position of
 // the first of the largest keys, the move that sort puts first.
 Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys, int& first_largest);
+// order_moves_unsorted for a list on which no move makes a five for `side` or blocks one
+// of the opponent's. It returns what order_moves_unsorted would, but the keys are
+// meaningful only when that is kUnsorted.
+Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* keys,
+                                        int& first_largest);
 
 // The exchange sort order_moves ends with, descending by key: for each i in turn, every j
 // after i whose key beats the one at i swaps with it. Keys are below kMaxSortKey.

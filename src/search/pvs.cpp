@@ -99,9 +99,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     list.push_back(block);
   } else {
     if (list.count == 0) return 0;
-    // Order. Ordering looks for a five of the side to move before anything else.
-    ordering = order_moves_unsorted(list, side, keys, first_largest);
-    if (ordering == Ordering::kFive) return kWin;
+    // Order. No move makes a five or blocks one here, which spares ordering the search
+    // for them.
+    ordering = order_five_free_moves_unsorted(list, side, keys, first_largest);
   }
   const bool sort_pending = ordering == Ordering::kUnsorted;
 

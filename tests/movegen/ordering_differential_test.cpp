@@ -235,7 +235,7 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
 TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
   std::mt19937 rng(5150);
   auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  int fives = 0, blocks = 0;
+  int fives = 0, blocks = 0, forced = 0;
   for (int round = 0; round < 400; ++round) {
     Board start;
     start.size = 5 + below(16);
@@ -278,6 +278,25 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
           ASSERT_EQ(points_of(list), std::vector<Point>{block}) << where;
           ++blocks;
         }
+        if (!five && block == kNoMove) {
+          // Without a five or a five-block, ordering that may stop at the first answer to
+          // a three orders as ordering does.
+          MoveList want = candidates;
+          MoveList got = candidates;
+          std::vector<std::uint8_t> want_keys(static_cast<std::size_t>(want.count) + 1);
+          std::vector<std::uint8_t> got_keys(want_keys.size());
+          int want_first = -1, got_first = -1;
+          const Ordering ordering = order_moves_unsorted(want, side, want_keys.data(), want_first);
+          ASSERT_EQ(order_five_free_moves_unsorted(got, side, got_keys.data(), got_first), ordering)
+              << where;
+          ASSERT_EQ(points_of(got), points_of(want)) << where;
+          if (ordering == Ordering::kUnsorted) {
+            ASSERT_EQ(got_first, want_first) << where;
+            ASSERT_EQ(got_keys, want_keys) << where;
+          } else {
+            ++forced;
+          }
+        }
         fives += five;
       }
       const Point at = {below(start.size), below(start.size)};
@@ -296,6 +315,7 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
   }
   EXPECT_GE(fives, 2000);
   EXPECT_GE(blocks, 2000);
+  EXPECT_GE(forced, 2000);
 }
 
 }  // namespace
