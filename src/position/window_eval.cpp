@@ -162,11 +162,11 @@ void take_fifth_cell(int side, Point end, int d, Point& best) {
 }
 
 // A four window's cells all lie in the box, which holds every stone and the two cells
-// beyond it, so the windows that end in the box are all there are to read. They are read
-// eight counts at a time: a word holds a count equal to `four` exactly when its XOR with
-// `four` in every byte has a zero byte, which the borrow test finds; the test may also
-// flag a byte of 1 just above a zero byte, a false alarm that costs only a reading of the
-// bytes themselves. A row of counts is ten aligned words, two cells each.
+// beyond it, so the windows that end in the box are all there are to read (a word may
+// take in a cell just outside it, whose windows hold no four). They are read eight counts
+// at a time, a row of counts being ten aligned words of two cells each: a word holds a
+// count equal to `four` exactly when its XOR with `four` in every byte has a zero byte,
+// which the borrow test tells for the word as a whole; only then are its bytes read.
 Point first_five_point_in_box(int side, int four) {
   constexpr std::uint64_t kBytes = 0x0101010101010101u;
   const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
