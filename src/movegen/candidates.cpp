@@ -7,29 +7,6 @@
 
 namespace orin {
 
-namespace {
-
-int min_of(int a, int b) { return a < b ? a : b; }
-
-// Walks one ray from (x, y) for `steps` steps, all known to be on the board, so no step
-// tests the edges; the list has inline room for the 32 cells the rays can hold.
-// Every cell is written and the count moves only past a candidate, which spares a hard
-// to predict branch per cell; the row masks tell a candidate in one read.
-template <int dx, int dy>
-inline int walk_ray(int x, int y, int steps, Point* out, int n) {
-  const RowMask* counted = position.counted_rows;
-  const RowMask* stones = position.stone_rows;
-  for (int t = 1; t <= steps; ++t) {
-    const int cx = x + t * dx;
-    const int cy = y + t * dy;
-    out[n] = {cx, cy};
-    n += static_cast<int>(((counted[cx] & ~stones[cx]) >> cy) & 1);
-  }
-  return n;
-}
-
-}  // namespace
-
 // A row of the board is one RowMask, bit y for column y: the shifts below and the 31, the
 // mask's top bit, hold only while the mask has 32 bits and a row at most 32 cells.
 static_assert(std::numeric_limits<RowMask>::digits == 32);
@@ -56,20 +33,14 @@ MoveList gather_candidates() {
 
 MoveList gather_local_candidates(int x, int y) {
   MoveList list;
-  Point* const out = list.data();
-  // How far each ray stays on the board, at most four steps. A stone or a cold cell does
-  // not end a ray: what lies behind it still counts.
-  const int up_x = min_of(4, position.width - 1 - x), down_x = min_of(4, x);
-  const int up_y = min_of(4, position.height - 1 - y), down_y = min_of(4, y);
-  int n = 0;  // the rays in the order of kRays
-  n = walk_ray<0, 1>(x, y, up_y, out, n);
-  n = walk_ray<1, 1>(x, y, min_of(up_x, up_y), out, n);
-  n = walk_ray<1, 0>(x, y, up_x, out, n);
-  n = walk_ray<1, -1>(x, y, min_of(up_x, down_y), out, n);
-  n = walk_ray<0, -1>(x, y, down_y, out, n);
-  n = walk_ray<-1, -1>(x, y, min_of(down_x, down_y), out, n);
-  n = walk_ray<-1, 0>(x, y, down_x, out, n);
-  n = walk_ray<-1, 1>(x, y, min_of(down_x, up_y), out, n);
+  Point* const out = list.data();  // the eight rays hold at most 32 cells
+  // Every cell is written and the count moves only past a candidate, which spares a hard
+  // to predict branch per cell.
+  int n = 0;
+  walk_local_cells(x, y, [out, &n](Point cell, bool candidate) {
+    out[n] = cell;
+    n += static_cast<int>(candidate);
+  });
   list.count = n;
   return list;
 }

@@ -5,10 +5,52 @@
 #pragma once
 
 #include "common/types.h"
+#include "position/board.h"
 
 namespace orin {
 
 MoveList gather_candidates();
 MoveList gather_local_candidates(int x, int y);
+
+namespace detail {
+
+inline int min_of(int a, int b) { return a < b ? a : b; }
+
+// Visits one ray from (x, y) for `steps` steps, all known to be on the board, so no step
+// tests the edges; the row masks tell a candidate in one read.
+template <int dx, int dy, typename Visit>
+inline void walk_ray(int x, int y, int steps, Visit& visit) {
+  const RowMask* counted = position.counted_rows;
+  const RowMask* stones = position.stone_rows;
+  for (int t = 1; t <= steps; ++t) {
+    const int cx = x + t * dx;
+    const int cy = y + t * dy;
+    visit(Point{cx, cy}, static_cast<bool>(((counted[cx] & ~stones[cx]) >> cy) & 1));
+  }
+}
+
+}  // namespace detail
+
+// Calls visit(cell, is_candidate) for every on-board cell of the eight rays from (x, y),
+// one to four steps, in the order of gather_local_candidates, which lists exactly the
+// cells visited with is_candidate true.
+template <typename Visit>
+inline void walk_local_cells(int x, int y, Visit&& visit) {
+  using detail::min_of;
+  using detail::walk_ray;
+  // How far each ray stays on the board, at most four steps. A stone or a cold cell does
+  // not end a ray: what lies behind it still counts.
+  const int up_x = min_of(4, position.width - 1 - x), down_x = min_of(4, x);
+  const int up_y = min_of(4, position.height - 1 - y), down_y = min_of(4, y);
+  // The rays in the order of kRays.
+  walk_ray<0, 1>(x, y, up_y, visit);
+  walk_ray<1, 1>(x, y, min_of(up_x, up_y), visit);
+  walk_ray<1, 0>(x, y, up_x, visit);
+  walk_ray<1, -1>(x, y, min_of(up_x, down_y), visit);
+  walk_ray<0, -1>(x, y, down_y, visit);
+  walk_ray<-1, -1>(x, y, min_of(down_x, down_y), visit);
+  walk_ray<-1, 0>(x, y, down_x, visit);
+  walk_ray<-1, 1>(x, y, min_of(down_x, up_y), visit);
+}
 
 }  // namespace orin

@@ -124,63 +124,76 @@ void exchange_sort_long(Point* move, std::uint8_t* key, int n) {
   }
 }
 
+}  // namespace
+
 // The same rows for lists of at most 64 * W moves, with the keys ranked among the
 // distinct values present and, for each rank r, a bit mask of the positions holding a
 // rank of r or more: the next larger key after a position is then a count of trailing
-// zeros, without comparing the keys in between.
+// zeros, without comparing the keys in between. Row i reads and writes positions i and
+// on only, so the rows can wait until they are wanted.
 template <int W>
-void exchange_sort_masked(Point* move, std::uint8_t* key, int n) {
-  using Mask = std::array<std::uint64_t, W>;
+void MaskedRows<W>::start(Point* move, std::uint8_t* key, int n) {
+  move_ = move;
+  key_ = key;
   std::uint64_t present[2] = {};
   for (int i = 0; i < n; ++i) present[key[i] >> 6] |= std::uint64_t{1} << (key[i] & 63);
   // At most one rank per position and per key value; only the ranks in use are cleared.
-  constexpr int kRanks = std::min(64 * W, kKeyLimit);
   std::uint8_t rank_of[2 * 64];
-  std::uint8_t key_of_rank[kRanks];
   int ranks = 0;
   for (int half = 0; half < 2; ++half)
     for (std::uint64_t bits = present[half]; bits != 0; bits &= bits - 1) {
       const int k = half * 64 + std::countr_zero(bits);
       rank_of[k] = static_cast<std::uint8_t>(ranks);
-      key_of_rank[ranks++] = static_cast<std::uint8_t>(k);
+      key_of_rank_[ranks++] = static_cast<std::uint8_t>(k);
     }
-  std::uint8_t rank[64 * W];
-  Mask at_least[kRanks + 1];  // [r]: positions whose rank is r or more
-  int count[kRanks];
-  std::fill_n(at_least, ranks + 1, Mask{});
-  std::fill_n(count, ranks, 0);
-  int top = 0;
+  std::fill_n(at_least_, ranks + 1, Mask{});
+  std::fill_n(count_, ranks, 0);
+  top_ = 0;
   for (int i = 0; i < n; ++i) {
     const int r = rank_of[key[i]];
-    rank[i] = static_cast<std::uint8_t>(r);
-    at_least[r][i >> 6] |= std::uint64_t{1} << (i & 63);
-    ++count[r];
-    top = std::max(top, r);
+    rank_[i] = static_cast<std::uint8_t>(r);
+    at_least_[r][i >> 6] |= std::uint64_t{1} << (i & 63);
+    ++count_[r];
+    top_ = std::max(top_, r);
   }
-  for (int r = top - 1; r >= 0; --r)
-    for (int w = 0; w < W; ++w) at_least[r][w] |= at_least[r + 1][w];
-  for (int i = 0; i < n; ++i) {
-    while (count[top] == 0) --top;
-    Point held = move[i];
-    int held_rank = rank[i];
-    for (int j = i; held_rank < top;) {
-      // A larger rank lies after j: everything passed so far is no larger than the held.
-      const Mask& larger = at_least[held_rank + 1];
-      int w = j >> 6;
-      std::uint64_t bits = larger[w] & (~std::uint64_t{1} << (j & 63));
-      while (bits == 0) bits = larger[++w];
-      j = w * 64 + std::countr_zero(bits);
-      std::swap(held, move[j]);
-      const int passed = rank[j];
-      rank[j] = static_cast<std::uint8_t>(held_rank);
-      for (int r = held_rank + 1; r <= passed; ++r)
-        at_least[r][j >> 6] &= ~(std::uint64_t{1} << (j & 63));
-      held_rank = passed;
-    }
-    move[i] = held;
-    key[i] = key_of_rank[top];
-    --count[top];
+  for (int r = top_ - 1; r >= 0; --r)
+    for (int w = 0; w < W; ++w) at_least_[r][w] |= at_least_[r + 1][w];
+}
+
+template <int W>
+void MaskedRows<W>::row(int i) {
+  while (count_[top_] == 0) --top_;
+  Point held = move_[i];
+  int held_rank = rank_[i];
+  for (int j = i; held_rank < top_;) {
+    // A larger rank lies after j: everything passed so far is no larger than the held.
+    const Mask& larger = at_least_[held_rank + 1];
+    int w = j >> 6;
+    std::uint64_t bits = larger[w] & (~std::uint64_t{1} << (j & 63));
+    while (bits == 0) bits = larger[++w];
+    j = w * 64 + std::countr_zero(bits);
+    std::swap(held, move_[j]);
+    const int passed = rank_[j];
+    rank_[j] = static_cast<std::uint8_t>(held_rank);
+    for (int r = held_rank + 1; r <= passed; ++r)
+      at_least_[r][j >> 6] &= ~(std::uint64_t{1} << (j & 63));
+    held_rank = passed;
   }
+  move_[i] = held;
+  key_[i] = key_of_rank_[top_];
+  --count_[top_];
+}
+
+template class MaskedRows<1>;
+template class MaskedRows<2>;
+
+namespace {
+
+template <int W>
+void exchange_sort_masked(Point* move, std::uint8_t* key, int n) {
+  MaskedRows<W> rows;
+  rows.start(move, key, n);
+  for (int i = 0; i < n; ++i) rows.row(i);
 }
 
 }  // namespace
@@ -195,6 +208,34 @@ void exchange_sort(Point* move, std::uint8_t* key, int n) {
   }
 }
 
+void ExchangeSortRows::start(Point* moves, std::uint8_t* keys, int count) {
+  moves_ = moves;
+  count_ = count;
+  next_ = 0;
+  if (count <= 64) {
+    narrow_.start(moves, keys, count);
+  } else if (count <= 128) {
+    wide_.start(moves, keys, count);
+  } else {
+    exchange_sort_long(moves, keys, count);
+  }
+}
+
+Point ExchangeSortRows::next() {
+  const int i = next_++;
+  if (count_ <= 64)
+    narrow_.row(i);
+  else if (count_ <= 128)
+    wide_.row(i);
+  return moves_[i];
+}
+
+void SortedAfterFirst::start(MoveList& list, std::uint8_t* keys, int first_at) {
+  tried_ = list[0];
+  std::swap(list[0], list[first_at]);
+  rows_.start(list.data(), keys, list.count);
+}
+
 void order_moves(MoveList& list, int side) {
   std::uint8_t* key = key_storage(list.count);
   int first_largest;
@@ -202,7 +243,13 @@ void order_moves(MoveList& list, int side) {
     exchange_sort(list.data(), key, list.count);
 }
 
-Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
+namespace {
+
+// order_moves_unsorted, and with `five_free` the same for a caller that knows no move on
+// the list makes or blocks a five: then the first answer to a three already settles the
+// call (nothing later can make it a five or a five-block), and the scan stops there.
+template <bool five_free>
+Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
   const std::uint8_t* flags = shape_tables.flags;
   const std::uint16_t* entry = shape_tables.order_entry;
   Point* move = list.data();
@@ -240,6 +287,7 @@ Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& 
         const int f[4] = {f0, f1, f2, f3};
         for (int d = 0; d < 4 && !must_answer; ++d)
           must_answer = (f[d] & kShapeThreeDefence) && answers_three(move[i], d, codes[d], side);
+        if (five_free && must_answer) break;
       }
     }
   }
@@ -253,6 +301,17 @@ Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& 
     return Ordering::kCut;
   }
   return Ordering::kUnsorted;
+}
+
+}  // namespace
+
+Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
+  return order_scan<false>(list, side, key, first_largest);
+}
+
+Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* key,
+                                        int& first_largest) {
+  return order_scan<true>(list, side, key, first_largest);
 }
 
 }  // namespace orin

@@ -5,6 +5,7 @@
 // live in one scratch array; the thinking thread never nests two calls.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/types.h"
@@ -26,10 +27,72 @@ enum class Ordering {
 // finishes the order exactly as order_moves would, and `first_largest` is the position of
 // the first of the largest keys, the move that sort puts first.
 Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys, int& first_largest);
+// order_moves_unsorted for a list on which no move makes a five for `side` or blocks one
+// of the opponent's. It returns what order_moves_unsorted would, but the keys are
+// meaningful only when that is kUnsorted.
+Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* keys,
+                                        int& first_largest);
 
 // The exchange sort order_moves ends with, descending by key: for each i in turn, every j
 // after i whose key beats the one at i swaps with it. Keys run from 0 to kMaxSortKey.
 constexpr int kMaxSortKey = 124;
 void exchange_sort(Point* moves, std::uint8_t* keys, int count);
+
+// The rows of exchange_sort for a list of at most 64 * W moves, each done only when
+// called for, in order: row(i) after start and rows 0 .. i - 1 leaves position i as the
+// whole sort would, and reads and writes positions i and on only.
+template <int W>
+class MaskedRows {
+ public:
+  void start(Point* moves, std::uint8_t* keys, int count);
+  void row(int i);
+
+ private:
+  using Mask = std::array<std::uint64_t, W>;
+  static constexpr int kRanks = 64 * W < kMaxSortKey + 1 ? 64 * W : kMaxSortKey + 1;
+  Point* move_;
+  std::uint8_t* key_;
+  int top_;
+  std::uint8_t key_of_rank_[kRanks];
+  std::uint8_t rank_[64 * W];
+  Mask at_least_[kRanks + 1];  // [r]: positions whose rank is r or more
+  int count_[kRanks];
+};
+
+// exchange_sort a move at a time, for a caller that may stop after the first few: after
+// start, the k-th call of next() returns the move the whole sort leaves at position
+// k - 1, and the list holds it there. A list longer than 128 moves is sorted at start.
+class ExchangeSortRows {
+ public:
+  void start(Point* moves, std::uint8_t* keys, int count);
+  Point next();
+
+ private:
+  Point* moves_;
+  int count_;
+  int next_;
+  MaskedRows<1> narrow_;
+  MaskedRows<2> wide_;
+};
+
+// The moves after the first of a list whose first move was tried ahead of its sort: the
+// order of sorting the whole list and bringing that move back to the front. The sort gives
+// its rows one at a time, as moves are wanted, and the tried move is passed over where the
+// sort puts it, which leaves the others in the same order, while a caller that stops early
+// leaves the remaining rows undone. start takes the list with its tried move swapped to
+// the front from position first_at (the list had each move once); next() is called at
+// most count - 1 times.
+class SortedAfterFirst {
+ public:
+  void start(MoveList& list, std::uint8_t* keys, int first_at);
+  Point next() {
+    const Point move = rows_.next();
+    return move == tried_ ? rows_.next() : move;
+  }
+
+ private:
+  Point tried_;
+  ExchangeSortRows rows_;
+};
 
 }  // namespace orin

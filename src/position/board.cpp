@@ -14,37 +14,50 @@ namespace {
 
 inline RowMask bit_of(int y) { return RowMask{1} << y; }
 
-// Adds delta to the count of (x, y) and keeps its row mask in step.
-inline void add_to_count(int x, int y, int delta) {
+// Adds delta (+1 or -1) to the count of (x, y) and keeps its row mask in step. The mask
+// bit says "count >= 1" and was right before, so a rise can only set it and a fall can
+// only clear it: one OR or one AND, whatever the count was.
+template <int delta>
+inline void add_to_count(int x, int y) {
   const int count = position.neighbour_count[x][y] += delta;
-  RowMask& row = position.counted_rows[x];
-  row = (row & ~bit_of(y)) | (static_cast<RowMask>(count >= 1) << y);
+  if constexpr (delta > 0)
+    position.counted_rows[x] |= bit_of(y);
+  else
+    position.counted_rows[x] &= ~(static_cast<RowMask>(count == 0) << y);
 }
 
 // Adds delta to the count of (x, y) if that cell is empty, and on the board unless the
 // caller knows it is.
-template <bool checked>
-inline void count_if_empty(const Board& board, int x, int y, int delta) {
-  if ((!checked || on_board(x, y)) && board.cell[x][y] == 0) add_to_count(x, y, delta);
+template <bool checked, int delta>
+inline void count_if_empty(const Board& board, int x, int y) {
+  if ((!checked || on_board(x, y)) && board.cell[x][y] == 0) add_to_count<delta>(x, y);
 }
 
 // The count updates of the eight rays; `checked` is false when every cell within three
 // steps of (x, y) is on the board.
-template <bool checked>
-inline void update_rays(const Board& board, int x, int y, int side, int delta) {
+template <bool checked, int delta>
+inline void update_rays(const Board& board, int x, int y, int side) {
   for (const Point ray : kRays) {
     const int nx = x + ray.x;
     const int ny = y + ray.y;
     if (checked && !on_board(nx, ny)) continue;
     const int v = board.cell[nx][ny];
     if (v == 0) {
-      add_to_count(nx, ny, delta);
+      add_to_count<delta>(nx, ny);
     } else if (v == side) {
       // A pair also draws attention to the cells two steps beyond either end.
-      count_if_empty<checked>(board, x + 3 * ray.x, y + 3 * ray.y, delta);
-      count_if_empty<checked>(board, x - 2 * ray.x, y - 2 * ray.y, delta);
+      count_if_empty<checked, delta>(board, x + 3 * ray.x, y + 3 * ray.y);
+      count_if_empty<checked, delta>(board, x - 2 * ray.x, y - 2 * ray.y);
     }
   }
+}
+
+template <bool checked>
+inline void update_rays(const Board& board, int x, int y, int side, bool placing) {
+  if (placing)
+    update_rays<checked, 1>(board, x, y, side);
+  else
+    update_rays<checked, -1>(board, x, y, side);
 }
 
 // Shifts 15 fresh bits into a key; the oldest bits fall off the top.
@@ -132,11 +145,10 @@ void update_neighbourhood(int x, int y, bool placing, int side) {
   p.max_x = std::min(last_x, std::max(p.max_x, x + 2));
 
   const Board& board = *p.board;
-  const int delta = placing ? 1 : -1;
   if (x >= 3 && y >= 3 && x <= last_x - 3 && y <= last_y - 3)
-    update_rays<false>(board, x, y, side, delta);
+    update_rays<false>(board, x, y, side, placing);
   else
-    update_rays<true>(board, x, y, side, delta);
+    update_rays<true>(board, x, y, side, placing);
 }
 
 }  // namespace orin

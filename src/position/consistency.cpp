@@ -43,16 +43,19 @@ void recount_window(int x, int y, int d, int& count1, int& count2) {
 }
 
 bool window_counts_match() {
+  int fours[3] = {};
   for (int x = 0; x < position.width; ++x) {
     for (int y = 0; y < position.height; ++y) {
       for (int d = 0; d < 4; ++d) {
         int count1, count2;
         recount_window(x, y, d, count1, count2);
         if (window_count(1, x, y, d) != count1 || window_count(2, x, y, d) != count2) return false;
+        fours[1] += count1 == 4 && count2 == 0;
+        fours[2] += count2 == 4 && count1 == 0;
       }
     }
   }
-  return true;
+  return fours[1] == four_windows[1] && fours[2] == four_windows[2];
 }
 
 // The row masks against the counts and the board they summarise.

@@ -1,8 +1,8 @@
 // A from-scratch audit of the incremental position state: hash, the row masks of counted
-// cells and stones, every line code, every window count and the window total (for
-// `perspective`). Slow by design, so the engine never calls it: the tests do, in the seeded
-// place-and-lift stress test and after every search they run, to check that the search put
-// the position back exactly.
+// cells and stones, every line code, every window count, the window total (for
+// `perspective`) and the four windows of each side. Slow by design, so the engine never
+// calls it: the tests do, in the seeded place-and-lift stress test and after every search
+// they run, to check that the search put the position back exactly.
 #pragma once
 
 namespace orin {

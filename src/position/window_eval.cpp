@@ -1,6 +1,7 @@
 #include "position/window_eval.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "position/board.h"
 
@@ -8,6 +9,7 @@ namespace orin {
 
 std::uint8_t window_stones[kMaxBoard][kMaxBoard][4];
 int window_total = 0;
+int four_windows[3] = {};
 
 namespace {
 
@@ -27,8 +29,34 @@ constexpr int score_for_side_1(int count1, int count2) {
   return s1 - s2;
 }
 
-// How a window's score for side 1 moves when one stone of `stone` comes (+1) or goes (-1),
-// by the window's packed stones before the change; a window holds at most five stones.
+// A window whose packed stones are one of these holds four stones of side 1, or of side 2,
+// and none of the other side's.
+constexpr int kFourOf1 = 4;
+constexpr int kFourOf2 = 4 * kWindowSide2;
+
+// A change table entry packs three numbers of one window: the change of its score for
+// side 1, times kScoreUnit, and how many four windows of side 1 (times kFourUnit) and of
+// side 2 it adds or removes (-1, 0 or 1). Over the 20 windows of one change each count
+// moves by at most 20, so after adding kBias both fields lie in 0 .. 63 and the score
+// change in the bits above: shifts and masks take the sum apart exactly, also when any of
+// the three is negative.
+constexpr int kFourUnit = 64;
+constexpr int kScoreUnit = 64 * 64;
+constexpr int kBias = 32 * kFourUnit + 32;
+constexpr int score_change_of(int sum) { return (sum + kBias) >> 12; }
+constexpr int fours_of_1_change(int sum) { return (((sum + kBias) >> 6) & 63) - 32; }
+constexpr int fours_of_2_change(int sum) { return ((sum + kBias) & 63) - 32; }
+static_assert(kScoreUnit == 1 << 12);
+static_assert(score_change_of(-3 * kScoreUnit - 20 * kFourUnit + 20) == -3);
+static_assert(fours_of_1_change(-3 * kScoreUnit - 20 * kFourUnit + 20) == -20);
+static_assert(fours_of_2_change(-3 * kScoreUnit - 20 * kFourUnit + 20) == 20);
+static_assert(score_change_of(5 * kScoreUnit + 20 * kFourUnit - 20) == 5);
+static_assert(fours_of_1_change(5 * kScoreUnit + 20 * kFourUnit - 20) == 20);
+static_assert(fours_of_2_change(5 * kScoreUnit + 20 * kFourUnit - 20) == -20);
+
+// How a window's score for side 1, and the four windows, move when one stone of `stone`
+// comes (+1) or goes (-1), by the window's packed stones before the change; a window holds
+// at most five stones.
 struct ChangeTable {
   int change[kWindowSide2 * 6];
   constexpr ChangeTable(int stone, int delta) : change() {
@@ -37,8 +65,13 @@ struct ChangeTable {
         const int n1 = stone == 1 ? c1 + delta : c1;
         const int n2 = stone == 2 ? c2 + delta : c2;
         const bool valid = n1 >= 0 && n1 <= 5 && n2 >= 0 && n2 <= 5;
-        change[c1 + kWindowSide2 * c2] =
-            valid ? score_for_side_1(n1, n2) - score_for_side_1(c1, c2) : 0;
+        const int before = c1 + kWindowSide2 * c2;
+        const int after = n1 + kWindowSide2 * n2;
+        const int fours1 = (after == kFourOf1) - (before == kFourOf1);
+        const int fours2 = (after == kFourOf2) - (before == kFourOf2);
+        change[before] = valid ? (score_for_side_1(n1, n2) - score_for_side_1(c1, c2)) * kScoreUnit +
+                                     fours1 * kFourUnit + fours2
+                               : 0;
       }
     }
   }
@@ -109,13 +142,82 @@ int window_score(int count1, int count2, int side) {
   return seen_by(side, score_for_side_1(count1, count2));
 }
 
+namespace {
+
+// The cell of the window ending at `end` along d that holds no stone of `side`: when the
+// window is a four window of the side, its fifth cell. An empty one is a five point and
+// replaces `best` if it comes first in candidate order.
+void take_fifth_cell(int side, Point end, int d, Point& best) {
+  const Point step = kDirections[d];
+  for (int j = 0; j < 5; ++j) {
+    const Point cell = {end.x - j * step.x, end.y - j * step.y};
+    const int v = position.board->cell[cell.x][cell.y];
+    if (v == side) continue;
+    // A winning-line stone there leaves the window without a five point.
+    if (v == 0 && (best == kNoMove || cell.x < best.x || (cell.x == best.x && cell.y < best.y)))
+      best = cell;
+    return;
+  }
+}
+
+// A four window's cells all lie in the box, which holds every stone and the two cells
+// beyond it, so the windows that end in the box are all there are to read (a word may
+// take in a cell just outside it, whose windows hold no four). They are read eight counts
+// at a time, a row of counts being ten aligned words of two cells each: a word holds a
+// count equal to `four` exactly when its XOR with `four` in every byte has a zero byte,
+// which the borrow test tells for the word as a whole; only then are its bytes read.
+Point first_five_point_in_box(int side, int four) {
+  constexpr std::uint64_t kBytes = 0x0101010101010101u;
+  const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
+  Point best = kNoMove;
+  const int first_word = position.min_y / 2;
+  const int last_word = position.max_y / 2;
+  for (int x = position.min_x; x <= position.max_x; ++x) {
+    for (int w = first_word; w <= last_word; ++w) {
+      const std::uint8_t* bytes = &window_stones[x][2 * w][0];
+      std::uint64_t word;
+      std::memcpy(&word, bytes, sizeof word);
+      const std::uint64_t t = word ^ pattern;
+      if (((t - kBytes) & ~t & (kBytes << 7)) == 0) continue;
+      for (int b = 0; b < 8; ++b)
+        if (bytes[b] == four) take_fifth_cell(side, {x, 2 * w + b / 4}, b % 4, best);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+Point first_five_point(int side, Point near) {
+  const int four = side == 1 ? kFourOf1 : kFourOf2;
+  if (!(near == kNoMove)) {
+    // The windows through `near`: when they hold every four window of the side, the
+    // first five point is among their fifth cells.
+    Point best = kNoMove;
+    int found = 0;
+    for (int d = 0; d < 4; ++d) {
+      const Point step = kDirections[d];
+      for (int k = 0; k <= 4; ++k) {
+        const Point end = {near.x + k * step.x, near.y + k * step.y};
+        // Windows that do not exist hold 0, so only the end cell must be on the board.
+        if (!on_board(end.x, end.y) || window_stones[end.x][end.y][d] != four) continue;
+        ++found;
+        take_fifth_cell(side, end, d, best);
+      }
+    }
+    if (found == four_windows[side]) return best;
+  }
+  return first_five_point_in_box(side, four);
+}
+
 void reset_window_counts(int side) {
   window_total = 0;
+  four_windows[1] = four_windows[2] = 0;
   const int width = position.width;
   const int height = position.height;
-  for (int x = 0; x < width; ++x)
-    for (int y = 0; y < height; ++y)
-      for (int d = 0; d < 4; ++d) window_stones[x][y][d] = 0;
+  // The whole array, beyond the board too, so that a read of a window off the board
+  // (a word of counts reaching past the last column) finds 0.
+  std::memset(window_stones, 0, sizeof window_stones);
   const Board& board = *position.board;
   for (int x = 0; x < width; ++x)
     for (int y = 0; y < height; ++y)
@@ -135,21 +237,23 @@ void apply_window_change(int x, int y, int placed, int lifted, int side) {
   } else {
     return;
   }
-  int change;
+  int sum;
   if (stone == 1)
-    change = delta > 0 ? change_windows<1, 1>(x, y) : change_windows<1, -1>(x, y);
+    sum = delta > 0 ? change_windows<1, 1>(x, y) : change_windows<1, -1>(x, y);
   else if (stone == 2)
-    change = delta > 0 ? change_windows<2, 1>(x, y) : change_windows<2, -1>(x, y);
+    sum = delta > 0 ? change_windows<2, 1>(x, y) : change_windows<2, -1>(x, y);
   else
     return;
-  window_total += seen_by(side, change);
+  window_total += seen_by(side, score_change_of(sum));
+  four_windows[1] += fours_of_1_change(sum);
+  four_windows[2] += fours_of_2_change(sum);
 }
 
 int window_total_after(int x, int y, int stone, int side) {
   const int change = stone == 1   ? change_windows<1, 1, false>(x, y)
                      : stone == 2 ? change_windows<2, 1, false>(x, y)
                                   : 0;
-  return window_total + seen_by(side, change);
+  return window_total + seen_by(side, score_change_of(change));
 }
 
 }  // namespace orin

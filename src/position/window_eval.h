@@ -4,6 +4,8 @@
 // the counts match the stones of sides 1 and 2 on the board (except inside the threat
 // search, which never reads them and takes back every stone it places without them), and
 // while every change uses the reset's perspective the total equals the sum from scratch.
+// The counts of four windows are kept with the window counts and lag with them in the same
+// way.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +16,8 @@ namespace orin {
 
 // [x][y][d]: the stones of both sides in the window that ends at (x, y) along d, packed as
 // count1 + kWindowSide2 * count2 (each 0..5), so that one byte read tells how the window's
-// score moves. A window that does not exist holds 0 when it ends on the board (the reset
-// clears it and no change reaches it); entries past the board may keep what a larger
-// board left there, and nothing reads them.
+// score moves. A window that does not exist holds 0, whether it ends on the board or past
+// its width or height: the reset clears the whole array and no change reaches it.
 constexpr int kWindowSide2 = 8;
 extern std::uint8_t window_stones[kMaxBoard][kMaxBoard][4];
 extern int window_total;
@@ -26,6 +27,17 @@ inline int window_count(int side, int x, int y, int d) {
   const int stones = window_stones[x][y][d];
   return side == 1 ? stones % kWindowSide2 : stones / kWindowSide2;
 }
+
+// [side]: the windows on the board holding four stones of that side and none of the
+// other's. The fifth cell of such a window is a five point of the side, a cell where its
+// stone completes five, unless a winning-line stone fills it.
+extern int four_windows[3];
+
+// The first five point of `side` in candidate order (x, then y), found among the fifth
+// cells of its four windows; kNoMove when there is none. Every five point is a candidate,
+// a stone of its window being next to it. The windows through `near` are read first: when
+// they hold all the side's four windows (as after a move that made a four), nothing else is.
+Point first_five_point(int side, Point near = kNoMove);
 
 int window_score(int count1, int count2, int side);
 void reset_window_counts(int side);

@@ -29,21 +29,12 @@ void bring_to_front(MoveList& list, Point move) {
 
 // An unsorted list's first move, put in front ahead of the sort: the remembered move if
 // the list holds it, else the one the sort would put first. It is swapped there from the
-// index returned, so that finish_order can give the sort the list as it came.
+// index returned, so that SortedAfterFirst can give the sort the list as it came.
 int front_first_move(MoveList& list, int first_largest, std::optional<Point> remembered) {
   const Point* found = remembered ? std::find(list.begin(), list.end(), *remembered) : list.end();
   const int first_at = found != list.end() ? static_cast<int>(found - list.begin()) : first_largest;
   std::swap(list[0], list[first_at]);
   return first_at;
-}
-
-// The order the node would have had sorted from the start: the move already tried stays
-// in front and the others follow in sorted order.
-void finish_order(MoveList& list, std::uint8_t* keys, int first_at) {
-  const Point tried = list[0];
-  std::swap(list[0], list[first_at]);
-  exchange_sort(list.data(), keys, list.count);
-  bring_to_front(list, tried);
 }
 
 // The checks every call runs first, leaves included: false when the call must return 0
@@ -70,32 +61,48 @@ inline int leaf_value(int total, int side, int root_side) {
   return side == root_side ? total : -total;
 }
 
-int interior_value(int depth, int side, int root_side, int alpha, int beta);
+int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
 
 inline int child_value(int depth, int side, int root_side, int alpha, int beta) {
   return depth == 0 ? leaf_value(window_total, side, root_side)
-                    : interior_value(depth, side, root_side, alpha, beta);
+                    : interior_value(depth, side, root_side, alpha, beta, kNoMove);
 }
 
-// A node at depth >= 1. Kept apart from the leaves so that they do not pay for
-// this frame's two move lists.
-int interior_value(int depth, int side, int root_side, int alpha, int beta) {
+// A node at depth >= 1, reached by last_move (kNoMove at the root). Kept apart from the
+// leaves so that they do not pay for this frame's two move lists.
+int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move) {
   SearchState& state = search_state;
   if (!enter_node(state)) return 0;
   const Key key = position.hash;
   best_move_memory.prefetch(key);
 
+  // A five to make wins outright, with nothing to search or remember. Ordering would find
+  // it among the candidates; the four windows tell at once whether there is one. A side
+  // without a four window has no five point.
+  if (four_windows[side] > 0 && !(first_five_point(side, last_move) == kNoMove)) return kWin;
+
+  // A five point of the opponent must be blocked. Ordering would cut the candidates to
+  // the first five-block among them, which is the first five point in candidate order, so
+  // neither the candidates nor their keys are needed.
+  const int opponent = opponent_of(side);
+  const Point block =
+      four_windows[opponent] > 0 ? first_five_point(opponent, last_move) : kNoMove;
+  const bool must_block = !(block == kNoMove);
+
   // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
-  MoveList list = gather_candidates();
-  if (list.count == 0) return 0;
-
-  // Order. Ordering looks for a five of the side to move before anything else; a five to
-  // make wins outright, with nothing to search or remember.
+  MoveList list = must_block ? MoveList() : gather_candidates();
   std::uint8_t keys[kMaxCells];
-  int first_largest;
-  const Ordering ordering = order_moves_unsorted(list, side, keys, first_largest);
-  if (ordering == Ordering::kFive) return kWin;
+  int first_largest = 0;
+  Ordering ordering = Ordering::kCut;
+  if (must_block) {
+    list.push_back(block);
+  } else {
+    if (list.count == 0) return 0;
+    // Order. No move makes a five or blocks one here, which spares ordering the search
+    // for them.
+    ordering = order_five_free_moves_unsorted(list, side, keys, first_largest);
+  }
   const bool sort_pending = ordering == Ordering::kUnsorted;
 
   // Try the previous iteration's choice first. Half the nodes cut on their first move, so
@@ -112,7 +119,6 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   // A leaf reads only the window total, so for leaf children nothing is placed: each is
   // handed the total its move would make, and the position stays untouched.
   const bool full_make = depth > 1;
-  const int opponent = opponent_of(side);
   // best starts at the lowest value a move can score, so a node whose every move loses
   // still has ties to draw from.
   int best = -kWin;
@@ -123,9 +129,11 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   // value lies strictly between alpha and beta is searched again with the full window for
   // its exact value; at or below alpha it is no better than a move already searched, and
   // at or above beta its lower bound already says all the node needs.
+  const Point first_move = list[0];
+  SortedAfterFirst rest;  // once a second move is wanted, the sort, one row per move tried
   for (int i = 0; i < list.count; ++i) {
-    if (i == 1 && sort_pending) finish_order(list, keys, first_at);
-    const Point move = list[i];
+    if (i == 1 && sort_pending) rest.start(list, keys, first_at);
+    const Point move = i >= 1 && sort_pending ? rest.next() : list[i];
     int leaf_total = 0;
     if (full_make) {
       apply_window_change(move.x, move.y, side, 0, root_side);
@@ -134,8 +142,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
       leaf_total = window_total_after(move.x, move.y, side, root_side);
     }
     auto child = [&](int child_alpha, int child_beta) {
-      return full_make ? interior_value(depth - 1, opponent, root_side, child_alpha, child_beta)
-                       : leaf_value(leaf_total, opponent, root_side);
+      return full_make
+                 ? interior_value(depth - 1, opponent, root_side, child_alpha, child_beta, move)
+                 : leaf_value(leaf_total, opponent, root_side);
     };
     int value;
     if (at_root && loseset.test(move.x, move.y)) {
@@ -181,7 +190,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta) {
   // its value is at least -kWin, and a window total beyond kWin in magnitude is out of
   // reach on a real board; should one ever leave the ties empty, the first ordered move
   // stands in.
-  if (ties.empty()) ties.push_back(list[0]);
+  if (ties.empty()) ties.push_back(first_move);
   const Point chosen = ties[next_random() % ties.count];
   if (at_root) state.best_root_move = chosen;
   best_move_memory.record(key, chosen);

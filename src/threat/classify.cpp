@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "movegen/candidates.h"
 #include "position/line_codes.h"
 #include "position/shape_tables.h"
 
@@ -50,56 +51,104 @@ unsigned threats_at(Point cell, int side) {
   return found;
 }
 
+// Fills the five lists of one call. Every list has room for all the cells it can be
+// offered, so a qualifying cell is written without a capacity test.
+class Collector {
+ public:
+  Collector(ThreatLists& lists, int side, int most)
+      : side_(side),
+        fives_(lists.fives.data()),
+        fours_(lists.fours.data()),
+        block_fives_(lists.block_fives.data()),
+        threes_(lists.threes.data()),
+        block_threes_(lists.block_threes.data()) {
+    // Only a list longer than the inline storage needs more room.
+    if (most > MoveList::kInlineCapacity) {
+      lists.fives.reserve(most);
+      lists.fours.reserve(most);
+      lists.block_fives.reserve(most);
+      lists.threes.reserve(most);
+      lists.block_threes.reserve(most);
+      fives_ = lists.fives.data();
+      fours_ = lists.fours.data();
+      block_fives_ = lists.block_fives.data();
+      threes_ = lists.threes.data();
+      block_threes_ = lists.block_threes.data();
+    }
+    if (++generation == 0) {
+      std::memset(seen_in_call, 0, sizeof seen_in_call);
+      generation = 1;
+    }
+  }
+
+  void offer(Point cell) {
+    const unsigned found = threats_at(cell, side_);
+    if (found == 0) return;
+    std::uint32_t& seen = seen_in_call[cell.x][cell.y];
+    if (seen == generation) return;
+    seen = generation;
+    // Each slot past a list's end is free, so the cell is written to all five and the
+    // counts move only where it belongs.
+    fives_[n_fives_] = cell;
+    fours_[n_fours_] = cell;
+    block_fives_[n_block_fives_] = cell;
+    threes_[n_threes_] = cell;
+    block_threes_[n_block_threes_] = cell;
+    n_fives_ += (found & kShapeFive) != 0;
+    n_fours_ += (found & kShapeFour) != 0;
+    n_block_fives_ += (found & kShapeBlockFive) != 0;
+    n_threes_ += (found & kShapeOpenThree) != 0;
+    n_block_threes_ += (found & kShapeThreeDefence) != 0;
+  }
+
+  void finish(ThreatLists& lists) const {
+    lists.fives.count = n_fives_;
+    lists.fours.count = n_fours_;
+    lists.block_fives.count = n_block_fives_;
+    lists.threes.count = n_threes_;
+    lists.block_threes.count = n_block_threes_;
+  }
+
+ private:
+  int side_;
+  Point* fives_;
+  Point* fours_;
+  Point* block_fives_;
+  Point* threes_;
+  Point* block_threes_;
+  int n_fives_ = 0, n_fours_ = 0, n_block_fives_ = 0, n_threes_ = 0, n_block_threes_ = 0;
+};
+
 }  // namespace
 
 ThreatLists classify_threats(int side, const MoveList& candidates) {
   ThreatLists lists;
   const int n = candidates.count;
-  // Every list gets room for all candidates up front, so a qualifying cell is written
-  // without a capacity test; only a list longer than the inline storage needs it.
-  if (n > MoveList::kInlineCapacity) {
-    lists.fives.reserve(n);
-    lists.fours.reserve(n);
-    lists.block_fives.reserve(n);
-    lists.threes.reserve(n);
-    lists.block_threes.reserve(n);
-  }
-  if (++generation == 0) {
-    std::memset(seen_in_call, 0, sizeof seen_in_call);
-    generation = 1;
-  }
-  Point* const fives = lists.fives.data();
-  Point* const fours = lists.fours.data();
-  Point* const block_fives = lists.block_fives.data();
-  Point* const threes = lists.threes.data();
-  Point* const block_threes = lists.block_threes.data();
-  int n_fives = 0, n_fours = 0, n_block_fives = 0, n_threes = 0, n_block_threes = 0;
+  Collector collector(lists, side, n);
   const Point* const cells = candidates.data();
-  for (int i = 0; i < n; ++i) {
-    const Point cell = cells[i];
-    const unsigned found = threats_at(cell, side);
-    if (found == 0) continue;
-    std::uint32_t& seen = seen_in_call[cell.x][cell.y];
-    if (seen == generation) continue;
-    seen = generation;
-    // Each slot past a list's end is free, so the cell is written to all five and the
-    // counts move only where it belongs.
-    fives[n_fives] = cell;
-    fours[n_fours] = cell;
-    block_fives[n_block_fives] = cell;
-    threes[n_threes] = cell;
-    block_threes[n_block_threes] = cell;
-    n_fives += (found & kShapeFive) != 0;
-    n_fours += (found & kShapeFour) != 0;
-    n_block_fives += (found & kShapeBlockFive) != 0;
-    n_threes += (found & kShapeOpenThree) != 0;
-    n_block_threes += (found & kShapeThreeDefence) != 0;
-  }
-  lists.fives.count = n_fives;
-  lists.fours.count = n_fours;
-  lists.block_fives.count = n_block_fives;
-  lists.threes.count = n_threes;
-  lists.block_threes.count = n_block_threes;
+  for (int i = 0; i < n; ++i) collector.offer(cells[i]);
+  collector.finish(lists);
+  return lists;
+}
+
+// The candidates of both walks go into one short list, the second's appended as they
+// come: a cell that both walks meet stands twice, which the per-call marks make the same
+// as standing once, so the lists hold what classify_threats gives for the merged list.
+ThreatLists classify_local_threats(int side, Point around, Point also_around) {
+  // Every cell is written and the count moves only past a candidate, which spares a hard
+  // to predict branch per cell; two walks meet at most 64 cells.
+  Point cells[64];
+  int n = 0;
+  auto gather = [&cells, &n](Point cell, bool candidate) {
+    cells[n] = cell;
+    n += static_cast<int>(candidate);
+  };
+  walk_local_cells(around.x, around.y, gather);
+  if (!(also_around == kNoMove)) walk_local_cells(also_around.x, also_around.y, gather);
+  ThreatLists lists;
+  Collector collector(lists, side, n);
+  for (int i = 0; i < n; ++i) collector.offer(cells[i]);
+  collector.finish(lists);
   return lists;
 }
 

@@ -18,5 +18,9 @@ struct ThreatLists {
 };
 
 ThreatLists classify_threats(int side, const MoveList& candidates);
+// classify_threats over gather_local_candidates(around) followed by the candidates of
+// gather_local_candidates(also_around) that the first list lacks; also_around may be
+// kNoMove, for the first list alone.
+ThreatLists classify_local_threats(int side, Point around, Point also_around);
 
 }  // namespace orin

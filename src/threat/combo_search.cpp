@@ -14,10 +14,6 @@ ComboState combo_state;
 
 namespace {
 
-// Keeps a cell from entering an attacker's candidate list twice when the cells around
-// its own previous move are merged in.
-MarkBoard merge_marks = {};
-
 // The threat lists of the nodes on the current path, one per depth: a node's lists are
 // about 16 KiB, too much for every frame of a recursion 35 plies deep. Depth falls by one
 // at every ply, so no two live nodes share an entry. Deeper searches than this keep
@@ -36,7 +32,9 @@ void play(Point m, int side) { set_cell(m.x, m.y, side); }
 void take_back(Point m) { set_cell(m.x, m.y, 0); }
 
 // Kept out of line so that the candidate lists live only while the node classifies,
-// not in every frame of the recursion.
+// not in every frame of the recursion. An attacker's candidates around the reply and
+// around its own previous move are classified as one list, the cells that both hold
+// counted once, with no marks to set and clear.
 [[gnu::noinline]] ThreatLists classify_node(int to_move, int attacker, Point last_move,
                                             Point prev_move) {
   // Deep in the tree only the cells around the last moves matter: a defender answers the
@@ -44,21 +42,7 @@ void take_back(Point m) { set_cell(m.x, m.y, 0); }
   if (!is_move(last_move) || !is_move(prev_move)) {
     return classify_threats(to_move, gather_candidates());
   }
-  MoveList candidates = gather_local_candidates(last_move.x, last_move.y);
-  if (to_move == attacker) {
-    // The marks start and end all clear: only the cells marked here are unmarked again,
-    // instead of clearing the whole board at every attacker node.
-    for (const Point p : candidates) merge_marks.set(p.x, p.y);
-    const MoveList around_prev = gather_local_candidates(prev_move.x, prev_move.y);
-    for (const Point p : around_prev) {
-      if (merge_marks.test(p.x, p.y)) continue;
-      merge_marks.set(p.x, p.y);
-      candidates.push_back(p);
-    }
-    for (const Point p : candidates) merge_marks.flag[p.x][p.y] = 0;
-    merge_marks.count = 0;
-  }
-  return classify_threats(to_move, candidates);
+  return classify_local_threats(to_move, last_move, to_move == attacker ? prev_move : kNoMove);
 }
 
 void store_node(int depth, bool fours_only, int attacker) {

@@ -3,15 +3,19 @@
 // int scores. Random boards and lists must come out identical, entry for entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "movegen/candidates.h"
 #include "movegen/ordering.h"
 #include "position/board.h"
 #include "position/line_codes.h"
 #include "position/shape_tables.h"
+#include "position/window_eval.h"
 #include "support/position_fixture.h"
 
 namespace orin {
@@ -120,9 +124,52 @@ TEST(ExchangeSort, MatchesThePairwiseSortOnRandomKeys) {
     if (n > 0) {
       ASSERT_EQ(moves[first_of_largest(keys.data(), n)], expected_moves[0]) << "round " << round;
     }
+    // A move at a time, stopped after a random number of rows: the rows done match.
+    std::vector<Point> row_moves = moves;
+    std::vector<std::uint8_t> row_keys = keys;
+    ExchangeSortRows rows;
+    rows.start(row_moves.data(), row_keys.data(), n);
+    const int wanted = n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n + 1)) : 0;
+    for (int i = 0; i < wanted; ++i) {
+      ASSERT_EQ(rows.next(), expected_moves[i]) << "round " << round << " row " << i;
+      ASSERT_EQ(row_moves[i], expected_moves[i]) << "round " << round << " row " << i;
+    }
     exchange_sort(moves.data(), keys.data(), n);
     ASSERT_EQ(moves, expected_moves) << "round " << round;
     ASSERT_EQ(keys, expected_keys) << "round " << round;
+  }
+}
+
+// The moves after a first tried ahead of the sort, against the plain order: the whole list
+// sorted, then the tried move rotated back to the front. Lists of distinct moves with few
+// distinct keys, past 64 and 128 moves too; the tried move is any of them.
+TEST(ExchangeSort, MovesAfterATriedFirstMatchSortingThenBringingItToTheFront) {
+  std::mt19937 rng(8086);
+  for (int round = 0; round < 5000; ++round) {
+    const int n = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 300 : 100));
+    const int distinct = 1 + static_cast<int>(rng() % 6);
+    MoveList list;
+    std::vector<std::uint8_t> keys(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      list.push_back({i / 20, i % 20});
+      keys[i] = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(distinct) * 20);
+    }
+    const int first_at = static_cast<int>(rng() % static_cast<unsigned>(n));
+    std::vector<Point> expected = points_of(list);
+    std::vector<std::uint8_t> expected_keys = keys;
+    reference_exchange_sort(expected.data(), expected_keys.data(), n);
+    const Point tried = list[first_at];
+    std::rotate(expected.begin(), std::find(expected.begin(), expected.end(), tried),
+                std::find(expected.begin(), expected.end(), tried) + 1);
+
+    std::swap(list[0], list[first_at]);  // the tried move in front, as the search puts it
+    SortedAfterFirst rest;
+    rest.start(list, keys.data(), first_at);
+    std::vector<Point> got = {tried};
+    const int wanted = static_cast<int>(rng() % static_cast<unsigned>(n));
+    for (int i = 0; i < wanted; ++i) got.push_back(rest.next());
+    expected.resize(got.size());
+    ASSERT_EQ(got, expected) << "round " << round;
   }
 }
 
@@ -178,6 +225,98 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
     ++stages[static_cast<int>(stage)];
   }
   for (int s = 0; s < 4; ++s) EXPECT_GE(stages[s], 150) << "stage " << s;
+}
+
+// The main search asks the four windows, not ordering, whether the side to move has a five
+// and which cell it must block. The plain answers come from ordering the candidates by
+// the shape tables: a five among them, else the first five-block in candidate order. Random
+// boards, winning-line stones among the stones, then random last-in-first-out places and
+// lifts made as the search makes them (window counts first), for both sides.
+TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
+  std::mt19937 rng(5150);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int fives = 0, blocks = 0, forced = 0;
+  for (int round = 0; round < 400; ++round) {
+    Board start;
+    start.width = 5 + below(16);
+    start.height = 5 + below(16);
+    const int density = 10 + below(40);
+    for (int x = 0; x < start.width; ++x)
+      for (int y = 0; y < start.height; ++y)
+        if (below(100) < density) start.cell[x][y] = below(15) == 0 ? kWinningLineStone : 1 + below(2);
+    Board& board = test::setup_position(start);
+    std::vector<std::pair<Point, int>> placed;
+    for (int step = 0; step < 40; ++step) {
+      const MoveList candidates = gather_candidates();
+      for (const int side : {1, 2}) {
+        const std::string where = "round " + std::to_string(round) + " step " +
+                                  std::to_string(step) + " side " + std::to_string(side);
+        bool five = false;
+        Point block = kNoMove;
+        for (const Point m : candidates)
+          for (int d = 0; d < 4; ++d) {
+            const int code = line_code[side][m.x][m.y][d];
+            five = five || shape_tables.five[code];
+            if (shape_tables.block_five[code] && block == kNoMove) block = m;
+          }
+        ASSERT_TRUE(four_windows[side] > 0 || !five) << where;
+        ASSERT_TRUE(four_windows[opponent_of(side)] > 0 || block == kNoMove) << where;
+        // Whichever cell the search names as the last move: the one placed last, some
+        // other cell, or none.
+        const Point last = placed.empty() ? kNoMove : placed.back().first;
+        const Point other = {below(start.width), below(start.height)};
+        for (const Point near : {last, other, kNoMove}) {
+          ASSERT_EQ(first_five_point(side, near) != kNoMove, five) << where;
+          ASSERT_EQ(first_five_point(opponent_of(side), near), block) << where;
+        }
+        if (!five && !(block == kNoMove)) {
+          // Ordering cuts the list to that block.
+          MoveList list = candidates;
+          std::vector<std::uint8_t> keys(static_cast<std::size_t>(list.count));
+          int first_largest = 0;
+          ASSERT_EQ(order_moves_unsorted(list, side, keys.data(), first_largest), Ordering::kCut)
+              << where;
+          ASSERT_EQ(points_of(list), std::vector<Point>{block}) << where;
+          ++blocks;
+        }
+        if (!five && block == kNoMove) {
+          // Without a five or a five-block, ordering that may stop at the first answer to
+          // a three orders as ordering does.
+          MoveList want = candidates;
+          MoveList got = candidates;
+          std::vector<std::uint8_t> want_keys(static_cast<std::size_t>(want.count) + 1);
+          std::vector<std::uint8_t> got_keys(want_keys.size());
+          int want_first = -1, got_first = -1;
+          const Ordering ordering = order_moves_unsorted(want, side, want_keys.data(), want_first);
+          ASSERT_EQ(order_five_free_moves_unsorted(got, side, got_keys.data(), got_first), ordering)
+              << where;
+          ASSERT_EQ(points_of(got), points_of(want)) << where;
+          if (ordering == Ordering::kUnsorted) {
+            ASSERT_EQ(got_first, want_first) << where;
+            ASSERT_EQ(got_keys, want_keys) << where;
+          } else {
+            ++forced;
+          }
+        }
+        fives += five;
+      }
+      const Point at = {below(start.width), below(start.height)};
+      if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
+        const int stone = 1 + below(2);
+        apply_window_change(at.x, at.y, stone, 0, 1);
+        set_cell(at.x, at.y, stone);
+        placed.push_back({at, stone});
+      } else if (!placed.empty()) {
+        const auto [p, stone] = placed.back();
+        apply_window_change(p.x, p.y, 0, stone, 1);
+        set_cell(p.x, p.y, 0);
+        placed.pop_back();
+      }
+    }
+  }
+  EXPECT_GE(fives, 2000);
+  EXPECT_GE(blocks, 2000);
+  EXPECT_GE(forced, 2000);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ TEST(Consistency, AuditNoticesEachKindOfDrift) {
       {"window total", [] { window_total += 10; }},
       {"row mask of counted cells", [] { position.counted_rows[7] ^= 1u << 3; }},
       {"row mask of stones", [] { position.stone_rows[14] ^= 1u << 14; }},
+      {"four windows of side 1", [] { ++four_windows[1]; }},
+      {"four windows of side 2", [] { --four_windows[2]; }},
   };
   for (const Case& c : cases) {
     test::setup_position(kMiddleGame, 15, 1);

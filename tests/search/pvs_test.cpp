@@ -103,6 +103,12 @@ const Drawn kPositions[] = {
       . . . . . . . X O O . . .
       . . . . . . . X X . . . .
     )"},
+    {"own_five_against_a_four", 1, 3, R"(
+      . . . . . . . . .
+      . . X X X X . . .
+      . . . . . . . . .
+      . O O O O . . . .
+    )"},
     {"both_threaten", 2, 4, R"(
       . . . . . . . . .
       . . . X X X . . .
@@ -162,14 +168,18 @@ TEST_F(PvsSearch, LeafScoresTheWindowTotalForTheSideToMove) {
   EXPECT_EQ(search_state.node_count, 2);
 }
 
+// Also when the opponent has a five point, which a side without a five would have to block.
 TEST_F(PvsSearch, AFiveToMakeWinsWithoutSearchingOrRecording) {
-  setup_position(kPositions[2].text, 15, 1);
-  const Key key = position.hash;
-  begin_iteration(3);
-  EXPECT_EQ(pvs_search(3, 1, 1, -kWin, kWin), kWin);
-  EXPECT_EQ(search_state.node_count, 1);
-  best_move_memory.begin_iteration();
-  EXPECT_FALSE(best_move_memory.lookup(key));
+  for (const Drawn* drawn : {&kPositions[2], &kPositions[5]}) {
+    SCOPED_TRACE(drawn->name);
+    setup_position(drawn->text, 15, 1);
+    const Key key = position.hash;
+    begin_iteration(3);
+    EXPECT_EQ(pvs_search(3, 1, 1, -kWin, kWin), kWin);
+    EXPECT_EQ(search_state.node_count, 1);
+    best_move_memory.begin_iteration();
+    EXPECT_FALSE(best_move_memory.lookup(key));
+  }
 }
 
 // No candidate at depth >= 1 means a full board: a draw, and nothing to remember.

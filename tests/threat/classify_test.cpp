@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "movegen/candidates.h"
+#include "position/board.h"
 #include "support/move_cells.h"
 #include "support/position_fixture.h"
 
@@ -100,6 +104,69 @@ TEST(ClassifyThreats, FarCellsOffBoardAndWinningLineStones) {
   )", 15);
   const ThreatLists lists = classify_threats(1, list_of({{2, 4}, {4, 5}, {6, 5}, {8, 5}}));
   EXPECT_EQ(cells_of(lists.block_threes), (Cells{{4, 5}, {8, 5}}));
+}
+
+// The plain form of classify_local_threats: the candidates around the first cell, then
+// those around the second that the first list lacks, merged into one list and classified.
+ThreatLists plain_local_threats(int side, Point around, Point also_around) {
+  MoveList merged = gather_local_candidates(around.x, around.y);
+  if (!(also_around == kNoMove)) {
+    const int first = merged.count;
+    for (const Point p : gather_local_candidates(also_around.x, also_around.y))
+      if (std::find(merged.begin(), merged.begin() + first, p) == merged.begin() + first)
+        merged.push_back(p);
+  }
+  return classify_threats(side, merged);
+}
+
+// Random boards of every size, crowded enough for fours, threes and fives, then random
+// last-in-first-out places and lifts: classifying as the rays are walked lists what the
+// merged candidate lists give, for either side, with and without a second cell, the two
+// cells also the same or neighbours.
+TEST(ClassifyThreats, LocalWalkListsWhatTheMergedCandidatesGive) {
+  std::mt19937 random(4417);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int qualifying = 0;
+  for (int round = 0; round < 300; ++round) {
+    Board start;
+    start.width = 5 + below(16);
+    start.height = 5 + below(16);
+    const int density = 5 + below(40);
+    for (int x = 0; x < start.width; ++x)
+      for (int y = 0; y < start.height; ++y)
+        if (below(100) < density) start.cell[x][y] = below(20) == 0 ? 3 : 1 + below(2);
+    Board& board = test::setup_position(start);
+    std::vector<Point> placed;
+    for (int step = 0; step < 40; ++step) {
+      const Point around = {below(start.width), below(start.height)};
+      Point also = {below(start.width), below(start.height)};
+      if (step % 5 == 0) also = kNoMove;
+      if (step % 7 == 0) also = around;
+      if (step % 11 == 0 && around.x + 1 < start.width) also = {around.x + 1, around.y};
+      for (const int side : {1, 2}) {
+        const ThreatLists got = classify_local_threats(side, around, also);
+        const ThreatLists want = plain_local_threats(side, around, also);
+        const std::string where = "round " + std::to_string(round) + " step " +
+                                  std::to_string(step) + " side " + std::to_string(side);
+        ASSERT_EQ(cells_of(got.fives), cells_of(want.fives)) << where;
+        ASSERT_EQ(cells_of(got.fours), cells_of(want.fours)) << where;
+        ASSERT_EQ(cells_of(got.block_fives), cells_of(want.block_fives)) << where;
+        ASSERT_EQ(cells_of(got.threes), cells_of(want.threes)) << where;
+        ASSERT_EQ(cells_of(got.block_threes), cells_of(want.block_threes)) << where;
+        qualifying += want.fives.count + want.fours.count + want.block_fives.count +
+                      want.threes.count + want.block_threes.count;
+      }
+      const Point at = {below(start.width), below(start.height)};
+      if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
+        set_cell(at.x, at.y, 1 + below(2));
+        placed.push_back(at);
+      } else if (!placed.empty()) {
+        set_cell(placed.back().x, placed.back().y, 0);
+        placed.pop_back();
+      }
+    }
+  }
+  EXPECT_GE(qualifying, 20000);  // the lists compared are seldom empty
 }
 
 }  // namespace
