@@ -142,19 +142,20 @@ const Transcript kCommands[] = {
 
 // The edges of rectangular boards, and sizes refused: every cell inside the announced width
 // and height is taken, by every command, and every cell past either is refused, so no cell
-// outside the board held is ever touched.
+// outside the board held is ever touched. The BOARD entries lie at the far end of the board
+// from the stones, where the engine's reply to the TURN before them cannot be.
 const Transcript kBoardEdges[] = {
     {"TallRectangleTakesEveryCellOfItsWidthAndHeight",
      {"RECTSTART 5,20", "INFO timeout_turn 100", "PLAY 4,19", "PLAY 0,19", "PLAY 5,0",
       "PLAY 0,20", "TAKEBACK 4,19", "TAKEBACK 5,19", "TAKEBACK 4,20", "TURN 4,19", "TURN 5,3",
-      "BOARD", "3,18,2", "2,19,1", "5,18,2", "TURN 3,20"},
+      "BOARD", "3,1,2", "2,0,1", "5,1,2", "TURN 3,20"},
      {"OK", "4,19", "0,19", kBadCoordinates, kBadCoordinates, "OK", kBadCoordinates,
       kBadCoordinates, "MESSAGE time limit 100", "<move>", kBadCoordinates, kBoardListError,
       "MESSAGE time limit 100", "<move>", kBadCoordinates}},
     {"WideRectangleTakesEveryCellOfItsWidthAndHeight",
      {"RECTSTART 20,5", "INFO timeout_turn 100", "PLAY 19,4", "PLAY 19,0", "PLAY 19,5",
       "PLAY 20,4", "TAKEBACK 19,4", "TAKEBACK 19,5", "TAKEBACK 20,0", "TURN 19,4", "TURN 10,5",
-      "BOARD", "18,3,2", "0,4,1", "17,5,2", "TURN 20,4"},
+      "BOARD", "1,3,2", "0,4,1", "2,5,2", "TURN 20,4"},
      {"OK", "19,4", "19,0", kBadCoordinates, kBadCoordinates, "OK", kBadCoordinates,
       kBadCoordinates, "MESSAGE time limit 100", "<move>", kBadCoordinates, kBoardListError,
       "MESSAGE time limit 100", "<move>", kBadCoordinates}},
