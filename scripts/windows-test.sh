@@ -140,9 +140,26 @@ script -qec "'$wine' '$win64/platform_check.exe' console" /dev/null </dev/null >
 result $? "a terminal was not taken for a console"
 
 step "protocol tests through wine64"
-ORIN_ENGINE_WRAPPER=$wine ORIN_ENGINE=$win64/pbrain-orin.exe "$linux/tests/protocol_test" \
-  --gtest_brief=1 --gtest_filter=-Console.*
-result $? "protocol tests under wine"
+# Now and then wine fails to start a program at all (status 1, not a line written), most
+# often just after it has made its prefix. So the tests that fail are run once more, alone:
+# the step passes only if they all pass then, and their names are printed either way. A
+# fault of the engine fails both times.
+wine_protocol_tests() {
+  ORIN_ENGINE_WRAPPER=$wine ORIN_ENGINE=$win64/pbrain-orin.exe "$linux/tests/protocol_test" \
+    --gtest_brief=1 "$@"
+}
+wine_protocol_tests --gtest_filter=-Console.* 2>&1 | tee "$root/wine-protocol-tests.log"
+status=${PIPESTATUS[0]}
+if [[ $status != 0 ]]; then
+  failed_tests=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$root/wine-protocol-tests.log" |
+                 grep -v '^[0-9]*$' | sort -u | paste -sd: -)
+  if [[ -n $failed_tests ]]; then
+    echo "windows-test: running again, alone: $failed_tests"
+    wine_protocol_tests --gtest_filter="$failed_tests"
+    status=$?
+  fi
+fi
+result "$status" "protocol tests under wine"
 
 # The referee starts programs without arguments; runner $2 runs the exe $1 under wine.
 wine_runner() {
