@@ -55,26 +55,21 @@ unsigned threats_at(Point cell, int side) {
 // offered, so a qualifying cell is written without a capacity test.
 class Collector {
  public:
-  Collector(ThreatLists& lists, int side, int most)
-      : side_(side),
-        fives_(lists.fives.data()),
-        fours_(lists.fours.data()),
-        block_fives_(lists.block_fives.data()),
-        threes_(lists.threes.data()),
-        block_threes_(lists.block_threes.data()) {
-    // Only a list longer than the inline storage needs more room.
+  Collector(ThreatLists& lists, int side, int most) : side_(side) {
+    // Only a list longer than the inline storage needs more room; the lists are written
+    // through their storage as it stands after that.
     if (most > MoveList::kInlineCapacity) {
       lists.fives.reserve(most);
       lists.fours.reserve(most);
       lists.block_fives.reserve(most);
       lists.threes.reserve(most);
       lists.block_threes.reserve(most);
-      fives_ = lists.fives.data();
-      fours_ = lists.fours.data();
-      block_fives_ = lists.block_fives.data();
-      threes_ = lists.threes.data();
-      block_threes_ = lists.block_threes.data();
     }
+    fives_ = lists.fives.data();
+    fours_ = lists.fours.data();
+    block_fives_ = lists.block_fives.data();
+    threes_ = lists.threes.data();
+    block_threes_ = lists.block_threes.data();
     if (++generation == 0) {
       std::memset(seen_in_call, 0, sizeof seen_in_call);
       generation = 1;

@@ -11,6 +11,7 @@
 #include "position/board.h"
 #include "support/move_cells.h"
 #include "support/position_fixture.h"
+#include "support/random_stones.h"
 
 namespace orin {
 namespace {
@@ -169,10 +170,7 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
     Board start;
     start.width = 5 + below(16);
     start.height = 5 + below(16);
-    const int density = below(30);
-    for (int x = 0; x < start.width; ++x)
-      for (int y = 0; y < start.height; ++y)
-        if (below(100) < density) start.cell[x][y] = below(12) == 0 ? 3 : 1 + below(2);
+    test::add_random_stones(start, below(30), 12, below);
     Board& board = test::setup_position(start);
     std::vector<Point> placed;
     for (int step = 0; step < 60; ++step) {

@@ -17,6 +17,7 @@
 #include "position/shape_tables.h"
 #include "position/window_eval.h"
 #include "support/position_fixture.h"
+#include "support/random_stones.h"
 
 namespace orin {
 namespace {
@@ -240,10 +241,7 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
     Board start;
     start.width = 5 + below(16);
     start.height = 5 + below(16);
-    const int density = 10 + below(40);
-    for (int x = 0; x < start.width; ++x)
-      for (int y = 0; y < start.height; ++y)
-        if (below(100) < density) start.cell[x][y] = below(15) == 0 ? kWinningLineStone : 1 + below(2);
+    test::add_random_stones(start, 10 + below(40), 15, below);
     Board& board = test::setup_position(start);
     std::vector<std::pair<Point, int>> placed;
     for (int step = 0; step < 40; ++step) {

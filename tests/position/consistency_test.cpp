@@ -14,6 +14,7 @@
 #include "position/line_codes.h"
 #include "position/window_eval.h"
 #include "support/position_fixture.h"
+#include "support/random_stones.h"
 
 namespace orin {
 namespace {
@@ -123,13 +124,7 @@ Board random_board(int width, int height, bool with_threes,
   Board start;
   start.width = width;
   start.height = height;
-  const int density = 5 + below(40);  // percent of cells with a stone
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) {
-      if (below(100) >= density) continue;
-      start.cell[x][y] = with_threes && below(10) == 0 ? 3 : 1 + below(2);
-    }
-  }
+  test::add_random_stones(start, 5 + below(40), with_threes ? 10 : 0, below);
   return start;
 }
 

@@ -1,0 +1,17 @@
+// Test support: random stones on a board, for the seeded differential and stress tests.
+#pragma once
+
+#include <functional>
+
+#include "common/types.h"
+
+namespace orin::test {
+
+// Draws, cell by cell (x, then y), whether the cell gets a stone (`density` percent) and
+// then which: a winning-line stone one time in `winning_line_one_in` (never when it is 0),
+// else side 1 or 2. `below(n)` draws from [0, n). Cells past the board's width and height
+// are left as they are.
+void add_random_stones(Board& board, int density, int winning_line_one_in,
+                       const std::function<int(int)>& below);
+
+}  // namespace orin::test
