@@ -8,14 +8,6 @@ namespace {
 
 ClockSource test_source = nullptr;
 
-// node_clock_ms's memory: the last reading and the calls left before the next one.
-struct NodeClock {
-  std::int64_t last_reading = 0;
-  int calls_left = 0;
-  int stride = kNodeClockStride;
-};
-NodeClock node_clock;
-
 // Budgets are differences of two readings, so the clock need not tell the time of day;
 // it must not step. A wall clock set back by the system during a turn would let the search
 // run past the manager's limit, and one set forward would cut it to nothing.
@@ -26,15 +18,16 @@ std::int64_t steady_clock_ms() {
 
 }  // namespace
 
+namespace detail {
+NodeClock node_clock;
+}  // namespace detail
+
+using detail::node_clock;
+
 std::int64_t now_ms() {
   node_clock.last_reading = test_source ? test_source() : steady_clock_ms();
   node_clock.calls_left = node_clock.stride;
   return node_clock.last_reading;
-}
-
-std::int64_t node_clock_ms() {
-  if (--node_clock.calls_left > 0) return node_clock.last_reading;
-  return now_ms();
 }
 
 void set_clock_source_for_test(ClockSource source, int stride) {

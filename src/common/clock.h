@@ -24,9 +24,24 @@ std::int64_t now_ms();
 // read is a call into the server) is spread over as many checks.
 constexpr int kNodeClockStride = 64;
 
+namespace detail {
+// node_clock_ms's memory: the last reading and the calls left before the next one. It sits
+// in the header so that the check, run at every node of both searches, is inlined there.
+struct NodeClock {
+  std::int64_t last_reading = 0;
+  int calls_left = 0;
+  int stride = kNodeClockStride;
+};
+extern NodeClock node_clock;
+}  // namespace detail
+
 // The clock for per-node budget checks: the last reading, refreshed on every
 // kNodeClockStride-th call.
-std::int64_t node_clock_ms();
+inline std::int64_t node_clock_ms() {
+  if (--detail::node_clock.calls_left > 0) [[likely]]
+    return detail::node_clock.last_reading;
+  return now_ms();
+}
 
 using ClockSource = std::int64_t (*)();
 // Test-only: route every reading through `source`, which node_clock_ms consults on one

@@ -181,8 +181,6 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
 
 }  // namespace
 
-bool combo_budget_spent() { return node_clock_ms() - combo_state.start_ms > combo_state.budget_ms; }
-
 bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point last_move,
                   Point prev_move) {
   // Out of time (give up without probing or storing; every later node does the same),

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "common/clock.h"
 #include "common/types.h"
 
 namespace orin {
@@ -34,7 +35,9 @@ extern ComboState combo_state;
 
 // node_clock_ms() - start_ms > budget_ms for the budget of the current find_combo: the
 // node clock's reading, so a spent budget is seen at most kNodeClockStride checks late.
-bool combo_budget_spent();
+inline bool combo_budget_spent() {
+  return node_clock_ms() - combo_state.start_ms > combo_state.budget_ms;
+}
 
 // Depth is `level` rounded up to odd, so the attacker moves at odd depths down to 1.
 ComboResult find_combo(int side, int level, std::int64_t start_ms, std::int64_t budget_ms);
