@@ -26,6 +26,7 @@ void BestMoveMemory::Map::start_small() {
   shift = 64 - kMinBits;
   stamp = 1;
   size = 0;
+  deepest_ply = -1;
   can_grow = true;
 }
 
@@ -44,6 +45,7 @@ BestMoveMemory::Slot& BestMoveMemory::Map::probe(Key key) {
 
 void BestMoveMemory::Map::clear() {
   size = 0;
+  deepest_ply = -1;
   can_grow = true;     // memory refused once may be there for a later iteration
   if (++stamp == 0) {  // after 2^32 clears, stale stamps could come back to life
     for (Slot& slot : slots) slot.stamp = 0;
@@ -91,16 +93,22 @@ std::optional<Point> BestMoveMemory::lookup(Key key) const {
   }
 }
 
-void BestMoveMemory::prefetch(Key key) const {
+void BestMoveMemory::prefetch(Key key, bool lookup_too) const {
 #if defined(__GNUC__)
-  for (const Map& map : maps_) __builtin_prefetch(&map.slots[map.home(key)]);
+  const Map& current = maps_[current_];
+  __builtin_prefetch(&current.slots[current.home(key)]);
+  if (lookup_too) {
+    const Map& previous = maps_[1 - current_];
+    __builtin_prefetch(&previous.slots[previous.home(key)]);
+  }
 #else
-  (void)key;
+  (void)key, (void)lookup_too;
 #endif
 }
 
-void BestMoveMemory::record(Key key, Point move) {
+void BestMoveMemory::record(Key key, Point move, int ply) {
   Map& map = maps_[current_];
+  map.deepest_ply = std::max(map.deepest_ply, ply);
   const bool room = map.make_room(max_bits_);
   Slot& slot = map.probe(key);
   if (slot.stamp != map.stamp) {

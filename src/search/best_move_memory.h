@@ -42,12 +42,21 @@ class BestMoveMemory {
   int max_bits() const { return max_bits_; }
 
   std::optional<Point> lookup(Key key) const;  // from `previous`
-  void record(Key key, Point move);            // into `current`, overwriting
+  // Into `current`, overwriting. `ply` is how far below the root of its search the
+  // position was met.
+  void record(Key key, Point move, int ply);
+  // False when `previous` holds no position met at `ply` or nearer the root. A search
+  // places one stone a ply, so positions met at different plies differ in their number of
+  // stones and in their keys (but for a collision of two hashes, which the keys are taken
+  // never to have): a lookup at a deeper ply than any record can find nothing, and the
+  // caller may skip it.
+  bool may_hold(int ply) const { return ply <= maps_[1 - current_].deepest_ply; }
   void begin_iteration();                      // previous := current; current := empty
   void reset();                                // both empty
-  // Starts loading the slots that lookup and record of `key` will probe first; a node
-  // calls it on entry so the memory latency hides behind its move generation.
-  void prefetch(Key key) const;
+  // Starts loading the slot that record of `key` will probe first and, with `lookup_too`,
+  // the one lookup will; a node calls it on entry so the memory latency hides behind its
+  // move generation.
+  void prefetch(Key key, bool lookup_too) const;
 
   int current_size() const { return maps_[current_].size; }
 
@@ -63,6 +72,7 @@ class BestMoveMemory {
     int shift = 0;            // 64 - log2(slots.size())
     std::uint32_t stamp = 1;  // 0 is never live: fresh slots are zero
     int size = 0;
+    int deepest_ply = -1;  // of the records since the map was emptied
     bool can_grow = true;
 
     void start_small();

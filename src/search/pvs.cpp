@@ -74,7 +74,11 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   SearchState& state = search_state;
   if (!enter_node(state)) return 0;
   const Key key = position.hash;
-  best_move_memory.prefetch(key);
+  // The previous iteration went two plies less deep, so it recorded nothing at the last
+  // two plies of this one: nine nodes in ten skip the lookup and its prefetch.
+  const int ply = state.iteration_depth - depth;
+  const bool may_be_remembered = best_move_memory.may_hold(ply);
+  best_move_memory.prefetch(key, may_be_remembered);
 
   // A five to make wins outright, with nothing to search or remember. Ordering would find
   // it among the candidates; the four windows tell at once whether there is one. A side
@@ -107,7 +111,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
 
   // Try the previous iteration's choice first. Half the nodes cut on their first move, so
   // the sort waits until a second move is wanted.
-  const std::optional<Point> remembered = best_move_memory.lookup(key);
+  const std::optional<Point> remembered =
+      may_be_remembered ? best_move_memory.lookup(key) : std::nullopt;
   int first_at = 0;
   if (sort_pending) {
     first_at = front_first_move(list, first_largest, remembered);
@@ -167,7 +172,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
       if (value > alpha) {
         alpha = value;
         if (value > beta) {  // fail-soft cut
-          best_move_memory.record(key, move);
+          best_move_memory.record(key, move, ply);
           return value;
         }
       }
@@ -193,7 +198,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   if (ties.empty()) ties.push_back(first_move);
   const Point chosen = ties[next_random() % ties.count];
   if (at_root) state.best_root_move = chosen;
-  best_move_memory.record(key, chosen);
+  best_move_memory.record(key, chosen, ply);
   return best;
 }
 

@@ -8,10 +8,12 @@
 namespace orin {
 namespace {
 
+constexpr int kRootPly = 0;
+
 TEST(BestMoveMemory, RecordsBecomeVisibleOnlyAfterTheNextIterationBegins) {
   BestMoveMemory memory;
-  memory.record(42, {7, 8});
-  memory.record(42, {3, 4});  // a later record under the same key overwrites
+  memory.record(42, {7, 8}, kRootPly);
+  memory.record(42, {3, 4}, kRootPly);  // a later record under the same key overwrites
   EXPECT_FALSE(memory.lookup(42));
   memory.begin_iteration();
   ASSERT_TRUE(memory.lookup(42));
@@ -21,9 +23,9 @@ TEST(BestMoveMemory, RecordsBecomeVisibleOnlyAfterTheNextIterationBegins) {
 
 TEST(BestMoveMemory, AnIterationReadsExactlyWhatThePreviousOneRecorded) {
   BestMoveMemory memory;
-  memory.record(1, {1, 1});
+  memory.record(1, {1, 1}, kRootPly);
   memory.begin_iteration();
-  memory.record(2, {2, 2});
+  memory.record(2, {2, 2}, kRootPly);
   memory.begin_iteration();
   EXPECT_FALSE(memory.lookup(1));  // two iterations old
   ASSERT_TRUE(memory.lookup(2));
@@ -35,14 +37,36 @@ TEST(BestMoveMemory, AnIterationReadsExactlyWhatThePreviousOneRecorded) {
 
 TEST(BestMoveMemory, ResetEmptiesBothMaps) {
   BestMoveMemory memory;
-  memory.record(5, {0, 0});
+  memory.record(5, {0, 0}, kRootPly);
   memory.begin_iteration();
-  memory.record(6, {1, 0});
+  memory.record(6, {1, 0}, kRootPly);
   memory.reset();
   EXPECT_FALSE(memory.lookup(5));
   memory.begin_iteration();
   EXPECT_FALSE(memory.lookup(6));
   EXPECT_EQ(memory.current_size(), 0);
+}
+
+// The deepest ply that `previous` holds bounds the lookups worth making: a position met
+// deeper has more stones than any recorded, so its key cannot be there.
+TEST(BestMoveMemory, OnlyAPlyThePreviousIterationRecordedAtOrBelowMayBeHeld) {
+  BestMoveMemory memory;
+  EXPECT_FALSE(memory.may_hold(0)) << "nothing recorded yet";
+  memory.record(1, {1, 1}, 2);
+  memory.record(2, {2, 2}, 0);
+  EXPECT_FALSE(memory.may_hold(0)) << "the records are not visible before the next iteration";
+  memory.begin_iteration();
+  for (int ply = 0; ply <= 2; ++ply) EXPECT_TRUE(memory.may_hold(ply)) << ply;
+  EXPECT_FALSE(memory.may_hold(3));
+  memory.record(3, {3, 3}, 5);
+  memory.begin_iteration();
+  EXPECT_TRUE(memory.may_hold(5));
+  memory.begin_iteration();
+  EXPECT_FALSE(memory.may_hold(0)) << "an iteration that records nothing leaves nothing";
+  memory.record(4, {4, 4}, 1);
+  memory.reset();
+  memory.begin_iteration();
+  EXPECT_FALSE(memory.may_hold(0)) << "reset forgets the plies with the records";
 }
 
 // Many keys over several iterations, against a plain map: growth, probing past collisions,
@@ -64,7 +88,7 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
         // Small keys share their home slots far more than hashes do; 0 is a real key too.
         const Key key = i % 3 == 0 ? random() : random() % 5000;
         const Point move{static_cast<int>(key % 20), i % 20};
-        memory.record(key, move);
+        memory.record(key, move, kRootPly);
         current[key] = move;
       }
       for (const auto& [key, move] : previous) {
@@ -86,10 +110,10 @@ TEST(BestMoveMemory, AMapThatCannotGrowKeepsWhatItHasAndStillOverwrites) {
   BestMoveMemory memory(16);
   constexpr int kSlots = 1 << 16;
   constexpr int kKept = kSlots / 16 * 15;
-  for (int i = 0; i < kSlots; ++i) memory.record(static_cast<Key>(i) * 7919, {i % 20, 1});
+  for (int i = 0; i < kSlots; ++i) memory.record(static_cast<Key>(i) * 7919, {i % 20, 1}, kRootPly);
   EXPECT_EQ(memory.current_size(), kKept);
-  memory.record(0, {9, 9});                               // held: overwritten
-  memory.record(static_cast<Key>(kKept) * 7919, {9, 9});  // not held: dropped
+  memory.record(0, {9, 9}, kRootPly);                               // held: overwritten
+  memory.record(static_cast<Key>(kKept) * 7919, {9, 9}, kRootPly);  // not held: dropped
   memory.begin_iteration();
   for (int i = 1; i < kKept; ++i) {
     ASSERT_TRUE(memory.lookup(static_cast<Key>(i) * 7919)) << i;
@@ -108,7 +132,7 @@ TEST(BestMoveMemory, TheEnginesMapsHoldAtMost1966080PositionsEach) {
   constexpr int kSlots = 1 << 21;
   constexpr int kKept = kSlots / 16 * 15;
   static_assert(kKept == 1'966'080);
-  for (int i = 0; i <= kKept; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {1, 1});
+  for (int i = 0; i <= kKept; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {1, 1}, kRootPly);
   EXPECT_EQ(memory.current_size(), kKept);
   memory.begin_iteration();
   EXPECT_TRUE(memory.lookup(static_cast<Key>(kKept - 1) * 7919 + 1));
@@ -120,7 +144,7 @@ TEST(BestMoveMemory, TheEnginesMapsHoldAtMost1966080PositionsEach) {
 TEST(BestMoveMemory, ALowerBoundDropsLargerMapsAndCapsTheirGrowth) {
   BestMoveMemory memory;
   constexpr int kMany = 1 << 17;  // needs maps of 2^18 slots
-  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3});
+  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3}, kRootPly);
   memory.begin_iteration();
   ASSERT_TRUE(memory.lookup(7919 + 1));
 
@@ -129,14 +153,14 @@ TEST(BestMoveMemory, ALowerBoundDropsLargerMapsAndCapsTheirGrowth) {
   memory.set_max_bits(17);
   EXPECT_EQ(memory.max_bits(), 17);
   EXPECT_FALSE(memory.lookup(7919 + 1));
-  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3});
+  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3}, kRootPly);
   EXPECT_EQ(memory.current_size(), (1 << 17) / 16 * 15) << "held at 2^17 slots";
 
   memory.set_max_bits(3);  // never below the first size
   EXPECT_EQ(memory.max_bits(), BestMoveMemory::kMinBits);
   memory.set_max_bits(BestMoveMemory::kDefaultMaxBits);
   memory.reset();
-  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3});
+  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3}, kRootPly);
   EXPECT_EQ(memory.current_size(), kMany);
 }
 

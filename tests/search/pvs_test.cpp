@@ -291,7 +291,7 @@ TEST_F(PvsSearch, TheRememberedMoveIsSearchedFirst) {
                                        order[3], order[5], order[6], order[7]};
   for (int remainder = 0; remainder < 8; ++remainder) {
     best_move_memory.reset();
-    best_move_memory.record(position.hash, remembered);
+    best_move_memory.record(position.hash, remembered, 0);
     begin_iteration(1);
     seed_random(seed_drawing(remainder, 8));
     pvs_search(1, 1, 1, -kWin, kWin);
@@ -299,7 +299,7 @@ TEST_F(PvsSearch, TheRememberedMoveIsSearchedFirst) {
   }
 
   best_move_memory.reset();
-  best_move_memory.record(position.hash, {0, 0});
+  best_move_memory.record(position.hash, {0, 0}, 0);
   begin_iteration(1);
   seed_random(seed_drawing(0, 8));
   pvs_search(1, 1, 1, -kWin, kWin);
@@ -360,7 +360,7 @@ TEST_F(PvsSearch, ARememberedMoveThatOrderingCutIsNotPlayed) {
     ASSERT_NE(std::find(all.begin(), all.end(), c.remembered), all.end());
     ASSERT_EQ(std::find(order.begin(), order.end(), c.remembered), order.end());
     best_move_memory.reset();
-    best_move_memory.record(position.hash, c.remembered);
+    best_move_memory.record(position.hash, c.remembered, 0);
     begin_iteration(2);
     EXPECT_EQ(root_moves_searched(2), test::cells_of(order));
     EXPECT_NE(std::find(order.begin(), order.end(), search_state.best_root_move), order.end());
@@ -368,7 +368,7 @@ TEST_F(PvsSearch, ARememberedMoveThatOrderingCutIsNotPlayed) {
     test::Cells kept_first = test::cells_of(order);
     std::rotate(kept_first.begin(), kept_first.end() - 1, kept_first.end());
     best_move_memory.reset();
-    best_move_memory.record(position.hash, order[order.count - 1]);
+    best_move_memory.record(position.hash, order[order.count - 1], 0);
     begin_iteration(2);
     EXPECT_EQ(root_moves_searched(2), kept_first);
   }
@@ -410,8 +410,8 @@ TEST_F(PvsSearch, TheNullWindowIsSearchedAgainOnlyStrictlyInsideTheWindow) {
     const Key key = position.hash;
     ASSERT_EQ(ordered_candidates(1).count, 10);
     best_move_memory.reset();
-    best_move_memory.record(key, {5, 7});
-    begin_iteration(2);  // a node below the root
+    best_move_memory.record(key, {5, 7}, 1);  // met one ply below the root
+    begin_iteration(2);
     seed_random(kSeed);
     EXPECT_EQ(pvs_search(1, 1, 1, c.alpha, c.beta), c.value);
     EXPECT_EQ(search_state.node_count, 1 + c.searched + c.re_searched);
@@ -424,6 +424,22 @@ TEST_F(PvsSearch, TheNullWindowIsSearchedAgainOnlyStrictlyInsideTheWindow) {
     if (cut) {
       EXPECT_EQ(*best_move_memory.lookup(key), (Point{6, 6}));
     }
+  }
+}
+
+// Every interior node records its position with the ply it met it at, the root at 0 and
+// the nodes above the leaves at the iteration's depth less one; the next iteration skips
+// its lookups deeper than that.
+TEST_F(PvsSearch, RecordsReachThePlyAboveTheLeavesAndNoFurther) {
+  for (const int depth : {1, 2, 3}) {
+    SCOPED_TRACE(depth);
+    setup_position(kPositions[0].text, 15, 1);
+    best_move_memory.reset();
+    begin_iteration(depth);
+    pvs_search(depth, 1, 1, -kWin, kWin);
+    best_move_memory.begin_iteration();
+    EXPECT_TRUE(best_move_memory.may_hold(depth - 1));
+    EXPECT_FALSE(best_move_memory.may_hold(depth));
   }
 }
 
