@@ -22,6 +22,7 @@ void BestMoveMemory::set_max_bits(int max_bits) {
 // one is asked for, so the two never add up.
 void BestMoveMemory::Map::start_small() {
   slots = PageArray<Slot>();
+  before = PageArray<Slot>();
   slots = PageArray<Slot>(std::size_t{1} << kMinBits);
   shift = 64 - kMinBits;
   stamp = 1;
@@ -32,8 +33,12 @@ void BestMoveMemory::Map::start_small() {
 
 // Zobrist keys are already well spread, but their low bits are one raw 15-bit draw;
 // a multiplicative hash takes the high bits, which mix every draw of the key.
+namespace {
+std::uint64_t mixed(Key key) { return key * 0x9E3779B97F4A7C15ull; }
+}  // namespace
+
 std::size_t BestMoveMemory::Map::home(Key key) const {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+  return static_cast<std::size_t>(mixed(key) >> shift);
 }
 
 BestMoveMemory::Slot& BestMoveMemory::Map::probe(Key key) {
@@ -46,6 +51,7 @@ BestMoveMemory::Slot& BestMoveMemory::Map::probe(Key key) {
 void BestMoveMemory::Map::clear() {
   size = 0;
   deepest_ply = -1;
+  before = PageArray<Slot>();  // an emptied map has nothing left to move
   can_grow = true;     // memory refused once may be there for a later iteration
   if (++stamp == 0) {  // after 2^32 clears, stale stamps could come back to life
     for (Slot& slot : slots) slot.stamp = 0;
@@ -70,16 +76,41 @@ bool BestMoveMemory::Map::make_room(int max_bits) {
 }
 
 void BestMoveMemory::Map::grow() {
-  PageArray<Slot> old(slots.size() * 2);
-  std::swap(old, slots);
+  finish_doubling();  // never two tables before
+  PageArray<Slot> larger(slots.size() * 2);
+  before = std::move(slots);
+  slots = std::move(larger);
+  before_shift = shift;
+  before_stamp = stamp;
+  moved_up_to = 0;
   --shift;
-  const std::uint32_t old_stamp = stamp;
   stamp = 1;
-  for (const Slot& slot : old) {
-    if (slot.stamp != old_stamp) continue;
+}
+
+// A live slot below moved_up_to is in the new table already, and one above it is not: a
+// record of its key updates it where it is (see record), so moving it never meets its
+// key in the new table.
+void BestMoveMemory::Map::move_some(std::size_t count) {
+  if (!doubling()) return;
+  const std::size_t end = std::min(before.size(), moved_up_to + count);
+  for (; moved_up_to < end; ++moved_up_to) {
+    const Slot& slot = before[moved_up_to];
+    if (slot.stamp != before_stamp) continue;
     Slot& fresh = probe(slot.key);
     fresh = slot;
     fresh.stamp = stamp;
+  }
+  if (moved_up_to == before.size()) before = PageArray<Slot>();
+}
+
+BestMoveMemory::Slot* BestMoveMemory::Map::find_before(Key key) {
+  if (!doubling()) return nullptr;
+  const std::size_t mask = before.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(mixed(key) >> before_shift);; i = (i + 1) & mask) {
+    Slot& slot = before[i];
+    if (slot.stamp != before_stamp) return nullptr;
+    // A moved slot's key is in the new table, where the caller looked first.
+    if (slot.key == key) return i >= moved_up_to ? &slot : nullptr;
   }
 }
 
@@ -110,18 +141,25 @@ void BestMoveMemory::record(Key key, Point move, int ply) {
   Map& map = maps_[current_];
   map.deepest_ply = std::max(map.deepest_ply, ply);
   const bool room = map.make_room(max_bits_);
-  Slot& slot = map.probe(key);
-  if (slot.stamp != map.stamp) {
-    if (!room) return;  // full: this position's move is not remembered
-    slot.key = key;
-    slot.stamp = map.stamp;
-    ++map.size;
+  if (map.doubling()) map.move_some(kMovedPerRecord);
+  Slot* slot = &map.probe(key);
+  if (slot->stamp != map.stamp) {
+    if (Slot* held = map.find_before(key)) {
+      slot = held;  // not moved yet: it takes the move where it is
+    } else {
+      if (!room) return;  // full: this position's move is not remembered
+      slot->key = key;
+      slot->stamp = map.stamp;
+      ++map.size;
+    }
   }
-  slot.x = static_cast<std::int16_t>(move.x);
-  slot.y = static_cast<std::int16_t>(move.y);
+  slot->x = static_cast<std::int16_t>(move.x);
+  slot->y = static_cast<std::int16_t>(move.y);
 }
 
 void BestMoveMemory::begin_iteration() {
+  // Lookups read one table only: the map they will read finishes doubling first.
+  maps_[current_].finish_doubling();
   current_ = 1 - current_;
   maps_[current_].clear();
 }

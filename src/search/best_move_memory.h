@@ -67,18 +67,35 @@ class BestMoveMemory {
     std::int16_t x, y;
   };
   static_assert(sizeof(Slot) == 16);
+  // A doubling map does not copy its table at once: on this engine's largest maps that
+  // took some 100 ms (fresh pages faulted in and half a million entries moved), long
+  // enough to make a move late when it fell at the end of a search. The table before
+  // stays beside the new one, and every record moves the next kMovedPerRecord of its
+  // slots across, so the copy is done long before the map can need to double again.
+  static constexpr int kMovedPerRecord = 4;
   struct Map {
     PageArray<Slot> slots;    // a power of two in size
     int shift = 0;            // 64 - log2(slots.size())
     std::uint32_t stamp = 1;  // 0 is never live: fresh slots are zero
-    int size = 0;
+    int size = 0;          // positions held, in both tables while doubling
     int deepest_ply = -1;  // of the records since the map was emptied
     bool can_grow = true;
+    // While doubling: the table before, whose slots below `moved_up_to` have been moved,
+    // with its own shift and stamp. Moved slots stay as they were, so that its probe runs
+    // stay whole; a key is looked for there only when the new table lacks it.
+    PageArray<Slot> before;
+    int before_shift = 0;
+    std::uint32_t before_stamp = 0;
+    std::size_t moved_up_to = 0;
 
     void start_small();
     void clear();
     bool make_room(int max_bits);  // false: full, only overwrites are taken
     void grow();
+    bool doubling() const { return before.size() != 0; }
+    void move_some(std::size_t count);  // slots of the table before, while doubling
+    void finish_doubling() { move_some(before.size()); }
+    Slot* find_before(Key key);         // the key's slot in the table before, if not moved
     std::size_t home(Key key) const;
     Slot& probe(Key key);  // the key's slot, or the free slot that ends its run
   };

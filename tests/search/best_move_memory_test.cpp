@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <unordered_map>
 
@@ -101,6 +102,25 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
       }
       EXPECT_EQ(memory.current_size(), static_cast<int>(current.size()));
     }
+  }
+}
+
+// A map doubles a few slots per record, so an iteration can end with part of its
+// positions still in the table before. Its moves are all there for the next iteration,
+// and a move recorded again while its slot waits to be moved is the one kept.
+TEST(BestMoveMemory, AMapCaughtDoublingKeepsEveryMoveAndTheLatestOfEach) {
+  BestMoveMemory memory;
+  constexpr int kFirstSlots = 1 << BestMoveMemory::kMinBits;
+  constexpr int kDoublingAt = kFirstSlots / 2 + 1;  // the record that finds the map half full
+  auto key_of = [](int i) { return static_cast<Key>(i) * 0x2545F4914F6CDD1Dull + 3; };
+  for (int i = 0; i < kDoublingAt; ++i) memory.record(key_of(i), {i % 20, 0}, kRootPly);
+  for (int i = 0; i < kDoublingAt; i += 97) memory.record(key_of(i), {i % 20, 7}, kRootPly);
+  EXPECT_EQ(memory.current_size(), kDoublingAt);
+  memory.begin_iteration();
+  for (int i = 0; i < kDoublingAt; ++i) {
+    const std::optional<Point> move = memory.lookup(key_of(i));
+    ASSERT_TRUE(move) << i;
+    ASSERT_EQ(*move, (Point{i % 20, i % 97 == 0 ? 7 : 0})) << i;
   }
 }
 
