@@ -34,6 +34,14 @@ void* allocate_zeroed_pages(std::size_t bytes) {
 #endif
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  // The threat search's cache and the best-move maps are read at random, a few bytes a
+  // slot: with 4 KiB pages nearly every probe misses the address translation cache, and
+  // 2 MiB pages, where the system grants them, take most of that wait away. A table then
+  // becomes resident 2 MiB at a time, which the memory limit already allows for, since it
+  // counts each table whole; the first write to such a page zeroes it whole, some 0.1 ms.
+  madvise(block, bytes, MADV_HUGEPAGE);
+#endif
   return block;
 }
 

@@ -1,5 +1,6 @@
 // The platform layer's memory half: zeroed memory straight from the system, in whole pages,
-// for the engine's few large tables. The system backs a page only when it is first written,
+// for the engine's few large tables. The system backs a page only when it is first written
+// (on Linux a large one of 2 MiB where it can, see allocate_zeroed_pages),
 // and freeing gives every page back at once (munmap on POSIX systems, VirtualFree on
 // Windows), so a table that shrinks leaves nothing resident behind, which the C++ heap does
 // not promise. Used by whichever thread owns the table; nothing here is shared.
