@@ -7,11 +7,14 @@
 #include <cstdint>
 
 #include "common/types.h"
+#include "threat/combo_cache.h"
 #include "threat/combo_search.h"
 
 namespace orin {
 
 constexpr int kMaxComboLevel = 35;  // max_combo_level
+// find_combo rounds a level up to odd, and the cache records every depth a search has.
+static_assert(kMaxComboLevel + 1 <= kComboCacheMaxDepth);
 
 extern MarkBoard loseset;  // root moves known to lose; also read and extended by pvs_search
 extern int combo_time;     // budget of the pre-search, ms

@@ -1,5 +1,7 @@
 #include "threat/combo_cache.h"
 
+#include <algorithm>
+
 #include "common/pages.h"
 #include "threat/combo_search.h"
 
@@ -7,17 +9,17 @@ namespace orin {
 
 namespace {
 
-// The one slot of each block before the table is first sized.
-ComboEntry unsized_slots[2][2];
+constexpr std::size_t kStaticSlots = std::size_t{1} << kComboCacheStaticBits;
 
-// The four blocks, one after the other: [fours_only][attacker - 1][slot].
+// The blocks' table before the first resize and whenever the system grants no larger one:
+// small enough to keep in static storage, large enough that a slot fixes the hash's low
+// 8 bits, which the entries leave out. [fours_only][attacker - 1][slot], one block after
+// the other.
+alignas(64) ComboEntry static_slots[4 * kStaticSlots];
+
+// The table taken from the system, empty while the static one is in use.
 PageArray<ComboEntry> storage;
-int slot_bits = 0;
-
-bool holds(const ComboEntry& entry, Key hash) {
-  return entry.hash_low == static_cast<std::uint32_t>(hash) &&
-         entry.hash_high == static_cast<std::int32_t>(hash >> 32);
-}
+int slot_bits = kComboCacheStaticBits;
 
 void point_blocks_at(ComboEntry* first, int bits) {
   const std::size_t slots = std::size_t{1} << bits;
@@ -32,19 +34,20 @@ void point_blocks_at(ComboEntry* first, int bits) {
 
 }  // namespace
 
-ComboCache combo_cache = {
-    {{&unsized_slots[0][0], &unsized_slots[0][1]}, {&unsized_slots[1][0], &unsized_slots[1][1]}},
-    0,
-    0,
-    0};
+ComboCache combo_cache = {{{&static_slots[0], &static_slots[kStaticSlots]},
+                           {&static_slots[2 * kStaticSlots], &static_slots[3 * kStaticSlots]}},
+                          kStaticSlots - 1,
+                          0,
+                          0};
 
 int combo_cache_resize(int bits) {
-  if (storage.size() != 0 && bits == slot_bits) return slot_bits;
-  // Back to one slot first, so the old table and the new never add up.
-  point_blocks_at(&unsized_slots[0][0], 0);
-  unsized_slots[0][0] = unsized_slots[0][1] = unsized_slots[1][0] = unsized_slots[1][1] = {};
+  bits = std::max(bits, kComboCacheStaticBits);
+  if (bits == slot_bits) return slot_bits;
+  // Back to the static table first, so the old table and the new never add up.
+  point_blocks_at(static_slots, kComboCacheStaticBits);
+  std::fill(std::begin(static_slots), std::end(static_slots), ComboEntry{});
   storage = PageArray<ComboEntry>();
-  for (; bits > 0; --bits) {
+  for (; bits > kComboCacheStaticBits; --bits) {
     try {
       storage = PageArray<ComboEntry>(combo_cache_bytes(bits) / sizeof(ComboEntry));
       point_blocks_at(storage.data(), bits);
@@ -59,18 +62,16 @@ int combo_cache_resize(int bits) {
 int combo_cache_slot_bits() { return slot_bits; }
 
 void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth) {
-  const ComboEntry& entry = combo_cache_entry(hash, fours_only, attacker);
-  if (holds(entry, hash) && depth <= entry.depth) ++combo_cache.hit;
+  const ComboEntry entry = combo_cache_entry(hash, fours_only, attacker);
+  if (combo_entry_holds(entry, hash) && depth <= combo_entry_depth(entry)) ++combo_cache.hit;
 }
 
 void combo_cache_store(int depth, Key hash, bool fours_only, int attacker) {
   // A search unwinding after its budget ran out has results that mean nothing.
   if (combo_budget_spent()) return;
   ComboEntry& entry = combo_cache_entry(hash, fours_only, attacker);
-  if (holds(entry, hash) && entry.depth > depth) return;
-  entry.hash_low = static_cast<std::uint32_t>(hash);
-  entry.hash_high = static_cast<std::int32_t>(hash >> 32);
-  entry.depth = depth;
+  if (combo_entry_holds(entry, hash) && combo_entry_depth(entry) > depth) return;
+  entry = combo_entry(hash, depth);
   ++combo_cache.total;
 }
 

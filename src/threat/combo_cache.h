@@ -2,9 +2,9 @@
 // one block for each mode flag and attacker (1 or 2; no search attacks for another side,
 // so no block is kept for one). Nothing is read back from it; its store and hit counters
 // are what the rest of the engine sees. The blocks live on zeroed pages of their own, 2^22
-// slots each (192 MiB in all) unless a memory limit asks for fewer; a page is backed by
-// memory only when a store first writes into it. Owned by the thinking thread; the entries
-// are lost only when the table is resized, the counters never.
+// slots each, 8 bytes a slot (128 MiB in all), unless a memory limit asks for fewer; a page
+// is backed by memory only when a store first writes into it. Owned by the thinking thread;
+// the entries are lost only when the table is resized, the counters never.
 #pragma once
 
 #include <cstddef>
@@ -14,17 +14,43 @@
 
 namespace orin {
 
-struct ComboEntry {
-  std::uint32_t hash_low;
-  std::int32_t hash_high;
-  std::int32_t depth;
-};
-static_assert(sizeof(ComboEntry) == 12);
-
-// Slots per block, as a power of two: the engine's own size and the least a memory limit
-// can bring it to.
+// Slots per block, as a power of two: the engine's own size, the least a memory limit can
+// bring it to, and the static table's, which blocks have before the first resize and when
+// the system grants no larger one.
 constexpr int kComboCacheBits = 22;
 constexpr int kComboCacheMinBits = 12;
+constexpr int kComboCacheStaticBits = 8;
+
+// One entry is one 64-bit word: bits 8..63 of the position's hash, and the depth searched
+// in bits 0..7. Keeping the hash's high bits only is still exact, because every table has
+// at least 2^8 slots a block: the slot is |h| mod 2^bits (h the hash as a signed 64-bit
+// number), so two hashes in one slot have the same |h| mod 2^8. Equal bits 8..63 include
+// the sign bit, and |h| mod 2^8 with the sign gives h mod 2^8 (h itself when h >= 0, the
+// negation of |h| otherwise, the most negative hash included), so the two hashes are
+// equal: comparing bits 8..63 is comparing all 64. An aligned word never straddles two
+// cache lines, so a probe waits on one memory access, and the table is two thirds the
+// size three 32-bit fields would make it.
+struct alignas(8) ComboEntry {
+  std::uint64_t word;
+};
+static_assert(sizeof(ComboEntry) == 8);
+static_assert(kComboCacheStaticBits >= 8 && kComboCacheMinBits >= kComboCacheStaticBits,
+              "a slot must fix the hash's low 8 bits for the entry to drop them");
+
+constexpr Key kComboDepthMask = 0xFF;
+// The deepest search an entry can record; a deeper one would spill into the hash bits.
+constexpr int kComboCacheMaxDepth = static_cast<int>(kComboDepthMask);
+
+constexpr ComboEntry combo_entry(Key hash, int depth) {
+  return {(hash & ~kComboDepthMask) | static_cast<Key>(depth)};
+}
+constexpr int combo_entry_depth(ComboEntry entry) {
+  return static_cast<int>(entry.word & kComboDepthMask);
+}
+// True when the entry was stored for this hash (in this hash's slot: see above).
+constexpr bool combo_entry_holds(ComboEntry entry, Key hash) {
+  return ((entry.word ^ hash) & ~kComboDepthMask) == 0;
+}
 
 struct ComboCache {
   ComboEntry* block[2][2];  // [fours_only][attacker - 1]
@@ -39,13 +65,14 @@ extern ComboCache combo_cache;
 constexpr std::size_t combo_cache_bytes(int slot_bits) {
   return std::size_t{4} * sizeof(ComboEntry) << slot_bits;
 }
-static_assert(combo_cache_bytes(kComboCacheBits) == 192u * 1024 * 1024);
+static_assert(combo_cache_bytes(kComboCacheBits) == 128u * 1024 * 1024);
 
 // Gives 2^slot_bits slots to every block, emptying them, unless they have that many
 // already; the old table goes back to the system before the new one is asked for. Should
-// the system refuse, the table takes the largest size below that it grants. Until the first
-// call each block has one slot, enough for a search run outside a turn. Returns the bits
-// in force.
+// the system refuse, the table takes the largest size below that it grants, and at worst
+// the static table of 2^kComboCacheStaticBits slots a block, which is also what a request
+// for fewer gets and what the blocks have until the first call (enough for a search run
+// outside a turn). Returns the bits in force.
 int combo_cache_resize(int slot_bits);
 int combo_cache_slot_bits();
 
@@ -66,15 +93,13 @@ inline ComboEntry& combo_cache_entry(Key hash, bool fours_only, int attacker) {
 // will read. A hint only: it changes no entry and no counter.
 inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
 #if defined(__GNUC__) || defined(__clang__)
-  const ComboEntry* entry = &combo_cache_entry(hash, fours_only, attacker);
-  // An entry is 12 bytes, so it may straddle two cache lines.
-  __builtin_prefetch(entry);
-  __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(ComboEntry) - 1);
+  __builtin_prefetch(&combo_cache_entry(hash, fours_only, attacker));
 #else
   (void)hash, (void)attacker, (void)fours_only;
 #endif
 }
 
+// Depths run from 0 to kComboCacheMaxDepth.
 // Counts a hit when the slot holds this position searched at least `depth` deep.
 void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth);
 // Records the node unless the combo budget is spent or the slot holds the same position

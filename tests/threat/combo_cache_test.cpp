@@ -40,8 +40,7 @@ class ComboCacheTest : public ::testing::Test {
       for (int attacker = 1; attacker <= 2; ++attacker) entry(hash, fours_only, attacker) = {};
   }
   static bool holds(const ComboEntry& e, Key hash, int depth) {
-    return e.hash_low == static_cast<std::uint32_t>(hash) &&
-           e.hash_high == static_cast<std::int32_t>(hash >> 32) && e.depth == depth;
+    return combo_entry_holds(e, hash) && combo_entry_depth(e) == depth;
   }
 };
 
@@ -88,15 +87,13 @@ TEST_F(ComboCacheTest, StoreReplacesAllButTheSamePositionSearchedDeeper) {
       {"same position, shallower", hash, 3, 5, true},
       {"another position, much deeper", rival, 35, 1, true},
       {"another position, shallower", rival, 1, 9, true},
+      {"the negated hash (same slot), much deeper", Key{0} - hash, 35, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     empty_slots(hash);
     ComboEntry& e = entry(hash, false, 1);
-    if (c.held != 0) {
-      e = {static_cast<std::uint32_t>(c.held), static_cast<std::int32_t>(c.held >> 32),
-           c.held_depth};
-    }
+    if (c.held != 0) e = combo_entry(c.held, c.held_depth);
     const std::uint32_t total = combo_cache.total;
     combo_cache_store(c.store_depth, hash, false, 1);
     EXPECT_EQ(combo_cache.total - total, c.written ? 1u : 0u);
@@ -108,33 +105,48 @@ TEST_F(ComboCacheTest, StoreReplacesAllButTheSamePositionSearchedDeeper) {
   }
 }
 
+// An entry keeps only bits 8..63 of its hash, which is exact only because the slot fixes
+// the rest: every other position that can share the slot, at the smallest table and at
+// larger ones, must miss. The hash's low bits are 2^(bits - 1), so that flipping its sign
+// bit alone keeps it in its slot.
 TEST_F(ComboCacheTest, ProbeCountsAHitOnlyForItsOwnPositionAtNoGreaterDepth) {
-  const Key hash = kTag | 0x2345'0000'0042ull;
-  empty_slots(hash);
-  combo_cache_store(6, hash, true, 2);
-  const struct {
-    const char* what;
-    Key hash;
-    bool fours_only;
-    int attacker;
-    int depth;
-    bool hit;
-  } cases[] = {
-      {"shallower", hash, true, 2, 5, true},
-      {"as deep", hash, true, 2, 6, true},
-      {"deeper", hash, true, 2, 7, false},
-      {"other half of the hash differs (high)", hash ^ (Key{1} << 40), true, 2, 6, false},
-      {"same slot, low half differs", hash + (Key{1} << 22), true, 2, 6, false},
-      {"other mode's table", hash, false, 2, 6, false},
-      {"other attacker's block", hash, true, 1, 6, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::uint32_t hit = combo_cache.hit;
-    const std::uint32_t total = combo_cache.total;
-    combo_cache_probe(c.hash, c.attacker, c.fours_only, c.depth);
-    EXPECT_EQ(combo_cache.hit - hit, c.hit ? 1u : 0u);
-    EXPECT_EQ(combo_cache.total, total);
+  for (const int bits : {kComboCacheStaticBits, kComboCacheMinBits, kComboCacheBits}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(combo_cache_resize(bits), bits);
+    const Key hash = kTag | 0x2345'0000'0000ull | (Key{1} << (bits - 1));
+    empty_slots(hash);
+    combo_cache_store(6, hash, true, 2);
+    const struct {
+      const char* what;
+      Key hash;
+      bool fours_only;
+      int attacker;
+      int depth;
+      bool hit;
+    } cases[] = {
+        {"shallower", hash, true, 2, 5, true},
+        {"as deep", hash, true, 2, 6, true},
+        {"deeper", hash, true, 2, 7, false},
+        {"other mode's table", hash, false, 2, 6, false},
+        {"other attacker's block", hash, true, 1, 6, false},
+        {"same slot, only the sign bit differs", hash ^ (Key{1} << 63), true, 2, 6, false},
+        {"same slot, the negated hash", Key{0} - hash, true, 2, 6, false},
+        {"same slot, only the lowest bit above the slot differs", hash ^ (Key{1} << bits), true,
+         2, 6, false},
+        {"same slot, the eight bits above the slot differ", hash ^ (Key{0xFF} << bits), true, 2,
+         6, false},
+        {"same slot, only bit 40 differs", hash ^ (Key{1} << 40), true, 2, 6, false},
+        {"same slot, only bit 62 differs", hash ^ (Key{1} << 62), true, 2, 6, false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      ASSERT_EQ(combo_cache_slot(c.hash), combo_cache_slot(hash));
+      const std::uint32_t hit = combo_cache.hit;
+      const std::uint32_t total = combo_cache.total;
+      combo_cache_probe(c.hash, c.attacker, c.fours_only, c.depth);
+      EXPECT_EQ(combo_cache.hit - hit, c.hit ? 1u : 0u);
+      EXPECT_EQ(combo_cache.total, total);
+    }
   }
 }
 
@@ -152,12 +164,12 @@ TEST_F(ComboCacheTest, EachModeAndAttackerHasItsOwnEntry) {
 }
 
 // The four blocks (two modes, two attackers) of a table of any size lie side by side on
-// the table's memory, none overlapping another: 192 MiB at the engine's size, nothing kept
+// the table's memory, none overlapping another: 128 MiB at the engine's size, nothing kept
 // for a third attacker no search has.
 TEST_F(ComboCacheTest, TheFourBlocksShareTheTableWithoutOverlap) {
-  EXPECT_EQ(combo_cache_bytes(kComboCacheBits), 192u << 20);
-  EXPECT_EQ(combo_cache_bytes(kComboCacheMinBits), 192u << 10);
-  for (const int bits : {kComboCacheMinBits, 16, kComboCacheBits}) {
+  EXPECT_EQ(combo_cache_bytes(kComboCacheBits), 128u << 20);
+  EXPECT_EQ(combo_cache_bytes(kComboCacheMinBits), 128u << 10);
+  for (const int bits : {kComboCacheStaticBits, kComboCacheMinBits, 16, kComboCacheBits}) {
     SCOPED_TRACE(bits);
     ASSERT_EQ(combo_cache_resize(bits), bits);
     const std::size_t slots = std::size_t{1} << bits;
@@ -169,7 +181,7 @@ TEST_F(ComboCacheTest, TheFourBlocksShareTheTableWithoutOverlap) {
     // The last slot of the last block is the table's last entry, and it can be written.
     ComboEntry& last = entry(kTag | (slots - 1), true, 2);
     EXPECT_EQ(&last, first + 4 * slots - 1);
-    last = {1, 2, 3};
+    last = combo_entry(kTag, 3);
   }
 }
 
@@ -206,6 +218,23 @@ TEST_F(ComboCacheTest, ResizedTableSlotsByTheNewSizeAndStartsEmpty) {
   ASSERT_EQ(combo_cache_resize(kBits), kBits);
   combo_cache_probe(hash, 1, false, 5);
   EXPECT_EQ(combo_cache.hit - hit, 1u);
+}
+
+// No table is smaller than the static one, whose slots still fix the 8 hash bits an entry
+// leaves out: a request for fewer slots gets it, emptied like any other new table.
+TEST_F(ComboCacheTest, NoTableIsSmallerThanTheStaticOne) {
+  const Key hash = kTag | 0x7890'0000'0000'0042ull;
+  for (const int asked : {kComboCacheStaticBits, kComboCacheStaticBits - 1, 1, 0, -3}) {
+    SCOPED_TRACE(asked);
+    ASSERT_EQ(combo_cache_resize(kComboCacheBits), kComboCacheBits);
+    combo_cache_store(5, hash, false, 1);
+    EXPECT_EQ(combo_cache_resize(asked), kComboCacheStaticBits);
+    EXPECT_EQ(combo_cache_slot_bits(), kComboCacheStaticBits);
+    EXPECT_EQ(combo_cache.slot_mask, (Key{1} << kComboCacheStaticBits) - 1);
+    const std::uint32_t hit = combo_cache.hit;
+    combo_cache_probe(hash, 1, false, 5);
+    EXPECT_EQ(combo_cache.hit, hit) << "a new table starts empty";
+  }
 }
 
 // An untouched entry is all zero, so it reads as the hash 0 searched to depth 0.

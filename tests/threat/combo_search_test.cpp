@@ -219,9 +219,7 @@ void reload_with_fresh_keys(std::uint32_t seed) {
   reset_window_counts(1);
 }
 
-ComboEntry entry_for(Key hash, int depth) {
-  return {static_cast<std::uint32_t>(hash), static_cast<std::int32_t>(hash >> 32), depth};
-}
+ComboEntry entry_for(Key hash, int depth) { return combo_entry(hash, depth); }
 
 // Everything the search changes while it plays, to compare before and after.
 struct Snapshot {
