@@ -22,6 +22,43 @@ std::uint32_t generation = 0;
 // The result bits reuse the shape-flag bits of the four plain tables; kShapeThreeDefence
 // stands for a three actually stopped, the far cells taken into account.
 constexpr unsigned kPlainThreats = kShapeFive | kShapeFour | kShapeBlockFive | kShapeOpenThree;
+constexpr unsigned kAllLists = kPlainThreats | kShapeThreeDefence;
+
+// Which lists a caller still reads, as their result bits. A list's bit is dropped once
+// the caller has all it will read of it, and from then on a cell is tested and written
+// only for the bits left. A cell a call skips because none of its bits is wanted any more
+// would also be skipped when met again, since bits are only ever dropped; so each list
+// holds the cells of the full list up to the moment its bit went, in the same order: a
+// leading part of the full list, and all of it if its bit stayed. With no bit left the
+// remaining cells are not looked at, which leaves every list a leading part as well.
+struct ReadPlan {
+  unsigned wanted;               // the lists read at all
+  unsigned after_five;           // the lists still read once the first five is in
+  unsigned after_block_five;     // the lists still read once the first five-block is in
+  unsigned after_three_stopped;  // the lists still read once the first three-stop is in
+};
+
+constexpr ReadPlan kReadEverything = {kAllLists, kAllLists, kAllLists, kAllLists};
+
+// What each kind of threat-search node reads (see ThreatNode). Whether some three is
+// stopped decides an attacker's mode, which its cache entry is stored under even when it
+// has a five and which the one block of a five-block is searched in; once a three is
+// stopped the attacker plays fours only, so its threes are not read.
+constexpr ReadPlan read_plan(ThreatNode node) {
+  constexpr unsigned kThreesGone = kAllLists & ~(kShapeThreeDefence | kShapeOpenThree);
+  switch (node) {
+    case ThreatNode::attacker:
+      return {kAllLists, kShapeThreeDefence, kShapeFive | kShapeThreeDefence, kThreesGone};
+    case ThreatNode::attacker_fours_only:
+      return {kShapeFive | kShapeBlockFive | kShapeFour, 0, kShapeFive, kAllLists};
+    case ThreatNode::defender:
+      return {kShapeFive | kShapeBlockFive | kShapeFour | kShapeThreeDefence, 0, kShapeFive,
+              kAllLists};
+    case ThreatNode::defender_fours_only:
+      return {kShapeFive | kShapeBlockFive, 0, kShapeFive, kAllLists};
+  }
+  return kReadEverything;
+}
 
 bool stops_three(Point cell, int d, int code, int side) {
   const Point step = kDirections[d];
@@ -31,15 +68,16 @@ bool stops_three(Point cell, int d, int code, int side) {
 }
 
 // One packed flag byte per direction answers the four plain tables at once; the far
-// cells are read only on a line where some three could be stopped.
-unsigned threats_at(Point cell, int side) {
+// cells are read only on a line where some three could be stopped, and only while the
+// caller still wants three-stops. The result holds only the wanted lists' bits.
+[[gnu::always_inline]] inline unsigned threats_at(Point cell, int side, unsigned wanted) {
   const LineCode* codes = line_code[side][cell.x][cell.y];
   const std::uint8_t* flags = shape_tables.flags;
   const unsigned f0 = flags[codes[0]];
   const unsigned f1 = flags[codes[1]];
   const unsigned f2 = flags[codes[2]];
   const unsigned f3 = flags[codes[3]];
-  const unsigned any = f0 | f1 | f2 | f3;
+  const unsigned any = (f0 | f1 | f2 | f3) & wanted;
   unsigned found = any & kPlainThreats;
   if (any & kShapeThreeDefence) {
     if (((f0 & kShapeThreeDefence) && stops_three(cell, 0, codes[0], side)) ||
@@ -53,6 +91,7 @@ unsigned threats_at(Point cell, int side) {
 
 // Fills the five lists of one call. Every list has room for all the cells it can be
 // offered, so a qualifying cell is written without a capacity test.
+template <ReadPlan kPlan>
 class Collector {
  public:
   Collector(ThreatLists& lists, int side, int most) : side_(side) {
@@ -76,11 +115,12 @@ class Collector {
     }
   }
 
-  void offer(Point cell) {
-    const unsigned found = threats_at(cell, side_);
-    if (found == 0) return;
+  // True once the caller has all it reads: the remaining cells need not be offered.
+  bool offer(Point cell) {
+    const unsigned found = threats_at(cell, side_, wanted_);
+    if (found == 0) return false;
     std::uint32_t& seen = seen_in_call[cell.x][cell.y];
-    if (seen == generation) return;
+    if (seen == generation) return false;
     seen = generation;
     // Each slot past a list's end is free, so the cell is written to all five and the
     // counts move only where it belongs.
@@ -94,6 +134,10 @@ class Collector {
     n_block_fives_ += (found & kShapeBlockFive) != 0;
     n_threes_ += (found & kShapeOpenThree) != 0;
     n_block_threes_ += (found & kShapeThreeDefence) != 0;
+    if (found & kShapeFive) wanted_ &= kPlan.after_five;
+    if (found & kShapeBlockFive) wanted_ &= kPlan.after_block_five;
+    if (found & kShapeThreeDefence) wanted_ &= kPlan.after_three_stopped;
+    return wanted_ == 0;
   }
 
   void finish(ThreatLists& lists) const {
@@ -106,6 +150,7 @@ class Collector {
 
  private:
   int side_;
+  unsigned wanted_ = kPlan.wanted;
   Point* fives_;
   Point* fours_;
   Point* block_fives_;
@@ -114,14 +159,15 @@ class Collector {
   int n_fives_ = 0, n_fours_ = 0, n_block_fives_ = 0, n_threes_ = 0, n_block_threes_ = 0;
 };
 
-}  // namespace
-
-ThreatLists classify_threats(int side, const MoveList& candidates) {
+// Both entry points run through these, the full lists being the plan that reads all.
+template <ReadPlan kPlan>
+ThreatLists classify_list(int side, const MoveList& candidates) {
   ThreatLists lists;
   const int n = candidates.count;
-  Collector collector(lists, side, n);
+  Collector<kPlan> collector(lists, side, n);
   const Point* const cells = candidates.data();
-  for (int i = 0; i < n; ++i) collector.offer(cells[i]);
+  for (int i = 0; i < n && !collector.offer(cells[i]); ++i) {
+  }
   collector.finish(lists);
   return lists;
 }
@@ -129,7 +175,8 @@ ThreatLists classify_threats(int side, const MoveList& candidates) {
 // The candidates of both walks go into one short list, the second's appended as they
 // come: a cell that both walks meet stands twice, which the per-call marks make the same
 // as standing once, so the lists hold what classify_threats gives for the merged list.
-ThreatLists classify_local_threats(int side, Point around, Point also_around) {
+template <ReadPlan kPlan>
+ThreatLists classify_local(int side, Point around, Point also_around) {
   // Every cell is written and the count moves only past a candidate, which spares a hard
   // to predict branch per cell; two walks meet at most 64 cells.
   Point cells[64];
@@ -141,10 +188,49 @@ ThreatLists classify_local_threats(int side, Point around, Point also_around) {
   walk_local_cells(around.x, around.y, gather);
   if (!(also_around == kNoMove)) walk_local_cells(also_around.x, also_around.y, gather);
   ThreatLists lists;
-  Collector collector(lists, side, n);
-  for (int i = 0; i < n; ++i) collector.offer(cells[i]);
+  Collector<kPlan> collector(lists, side, n);
+  for (int i = 0; i < n && !collector.offer(cells[i]); ++i) {
+  }
   collector.finish(lists);
   return lists;
+}
+
+}  // namespace
+
+ThreatLists classify_threats(int side, const MoveList& candidates) {
+  return classify_list<kReadEverything>(side, candidates);
+}
+
+ThreatLists classify_local_threats(int side, Point around, Point also_around) {
+  return classify_local<kReadEverything>(side, around, also_around);
+}
+
+ThreatLists classify_threats(int side, const MoveList& candidates, ThreatNode node) {
+  switch (node) {
+    case ThreatNode::attacker:
+      return classify_list<read_plan(ThreatNode::attacker)>(side, candidates);
+    case ThreatNode::attacker_fours_only:
+      return classify_list<read_plan(ThreatNode::attacker_fours_only)>(side, candidates);
+    case ThreatNode::defender:
+      return classify_list<read_plan(ThreatNode::defender)>(side, candidates);
+    case ThreatNode::defender_fours_only:
+      return classify_list<read_plan(ThreatNode::defender_fours_only)>(side, candidates);
+  }
+  return classify_list<kReadEverything>(side, candidates);
+}
+
+ThreatLists classify_local_threats(int side, Point around, Point also_around, ThreatNode node) {
+  switch (node) {
+    case ThreatNode::attacker:
+      return classify_local<read_plan(ThreatNode::attacker)>(side, around, also_around);
+    case ThreatNode::attacker_fours_only:
+      return classify_local<read_plan(ThreatNode::attacker_fours_only)>(side, around, also_around);
+    case ThreatNode::defender:
+      return classify_local<read_plan(ThreatNode::defender)>(side, around, also_around);
+    case ThreatNode::defender_fours_only:
+      return classify_local<read_plan(ThreatNode::defender_fours_only)>(side, around, also_around);
+  }
+  return classify_local<kReadEverything>(side, around, also_around);
 }
 
 }  // namespace orin

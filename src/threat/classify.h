@@ -17,10 +17,25 @@ struct ThreatLists {
   MoveList block_threes;  // the cell stops an open three of the opponent
 };
 
+// The nodes of the threat search, by what each reads of its lists. With a five of its
+// own side a node reads the first five and nothing else, except that an attacker still
+// reads whether some open three of the opponent is stopped. With no five, they read:
+// - attacker: the first five-block, whether some three is stopped and, only without a
+//   five-block, all fours and, only if no three is stopped, all threes;
+// - attacker_fours_only: the first five-block and, only without one, all fours;
+// - defender: the first five-block and, only without one, all three-stops and all fours;
+// - defender_fours_only: the first five-block.
+enum class ThreatNode { attacker, attacker_fours_only, defender, defender_fours_only };
+
 ThreatLists classify_threats(int side, const MoveList& candidates);
 // classify_threats over gather_local_candidates(around) followed by the candidates of
 // gather_local_candidates(also_around) that the first list lacks; also_around may be
 // kNoMove, for the first list alone.
 ThreatLists classify_local_threats(int side, Point around, Point also_around);
+
+// The same, filled only as far as `node` reads them: every list is a leading part of the
+// full one, and whole wherever the node reads it whole.
+ThreatLists classify_threats(int side, const MoveList& candidates, ThreatNode node);
+ThreatLists classify_local_threats(int side, Point around, Point also_around, ThreatNode node);
 
 }  // namespace orin

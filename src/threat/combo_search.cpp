@@ -31,18 +31,29 @@ void play(Point m, int side) { set_cell(m.x, m.y, side); }
 
 void take_back(Point m) { set_cell(m.x, m.y, 0); }
 
+// The lists are filled only as far as attacker_node, defender_node and expand read them;
+// ThreatNode states what that is, and any new read of the lists must be added there too.
+ThreatNode node_kind(int to_move, int attacker, bool fours_only) {
+  if (to_move == attacker) {
+    return fours_only ? ThreatNode::attacker_fours_only : ThreatNode::attacker;
+  }
+  return fours_only ? ThreatNode::defender_fours_only : ThreatNode::defender;
+}
+
 // Kept out of line so that the candidate lists live only while the node classifies,
 // not in every frame of the recursion. An attacker's candidates around the reply and
 // around its own previous move are classified as one list, the cells that both hold
 // counted once, with no marks to set and clear.
-[[gnu::noinline]] ThreatLists classify_node(int to_move, int attacker, Point last_move,
-                                            Point prev_move) {
+[[gnu::noinline]] ThreatLists classify_node(int to_move, int attacker, bool fours_only,
+                                            Point last_move, Point prev_move) {
+  const ThreatNode kind = node_kind(to_move, attacker, fours_only);
   // Deep in the tree only the cells around the last moves matter: a defender answers the
   // attacker's last threat, an attacker builds on its own last move or on the reply.
   if (!is_move(last_move) || !is_move(prev_move)) {
-    return classify_threats(to_move, gather_candidates());
+    return classify_threats(to_move, gather_candidates(), kind);
   }
-  return classify_local_threats(to_move, last_move, to_move == attacker ? prev_move : kNoMove);
+  return classify_local_threats(to_move, last_move, to_move == attacker ? prev_move : kNoMove,
+                                kind);
 }
 
 void store_node(int depth, bool fours_only, int attacker) {
@@ -175,7 +186,7 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
 
 [[gnu::noinline]] bool expand_on_stack(int to_move, int attacker, int depth, bool fours_only,
                                        Point last_move, Point prev_move) {
-  const ThreatLists threats = classify_node(to_move, attacker, last_move, prev_move);
+  const ThreatLists threats = classify_node(to_move, attacker, fours_only, last_move, prev_move);
   return expand(threats, to_move, attacker, depth, fours_only, last_move);
 }
 
@@ -190,8 +201,8 @@ bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point l
   if (depth >= kPooledDepths) {
     return expand_on_stack(to_move, attacker, depth, fours_only, last_move, prev_move);
   }
-  ThreatLists* threats =
-      new (node_threats[depth]) ThreatLists(classify_node(to_move, attacker, last_move, prev_move));
+  ThreatLists* threats = new (node_threats[depth])
+      ThreatLists(classify_node(to_move, attacker, fours_only, last_move, prev_move));
   const bool won = expand(*threats, to_move, attacker, depth, fours_only, last_move);
   threats->~ThreatLists();
   return won;

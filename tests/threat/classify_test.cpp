@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,94 @@ TEST(ClassifyThreats, LocalWalkListsWhatTheMergedCandidatesGive) {
     }
   }
   EXPECT_GE(qualifying, 20000);  // the lists compared are seldom empty
+}
+
+// What a node of the threat search reads of its lists, written out in the order the
+// node reads it: each kind's branches as the search takes them, so two classifications
+// a node cannot tell apart write the same text.
+std::string node_reads(const ThreatLists& lists, ThreatNode node) {
+  std::ostringstream out;
+  auto cell = [&out](Point p) { out << '(' << p.x << ',' << p.y << ')'; };
+  auto all = [&out, &cell](const char* name, const MoveList& list) {
+    out << ' ' << name;
+    for (const Point p : list) cell(p);
+  };
+  const bool attacker = node == ThreatNode::attacker || node == ThreatNode::attacker_fours_only;
+  // An open three stopped switches an attacker to fours only, and its node is stored
+  // under that mode even when the attacker has a five.
+  const bool fours_only = node != ThreatNode::attacker || !lists.block_threes.empty();
+  if (node == ThreatNode::attacker) out << (fours_only ? "three stopped;" : "no three stopped;");
+  if (!lists.fives.empty()) {
+    out << " five";
+    if (attacker) cell(lists.fives[0]);  // the root reports it
+    return out.str();
+  }
+  if (!lists.block_fives.empty()) {
+    out << " block";
+    cell(lists.block_fives[0]);
+    return out.str();
+  }
+  if (attacker) {
+    all("fours", lists.fours);
+    if (!fours_only) all("threes", lists.threes);
+  } else if (node == ThreatNode::defender) {
+    all("three-stops", lists.block_threes);
+    if (!lists.block_threes.empty()) all("fours", lists.fours);
+  }
+  return out.str();
+}
+
+bool leads(const MoveList& part, const MoveList& whole) {
+  return part.count <= whole.count && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// Random boards as above, classified over the whole board's candidates (as at the root)
+// and around one or two cells (as deeper down): for every kind of node the lists filled
+// only as far as the node reads them read the same as the full lists, and each list is
+// a leading part of the full one. The counts check that the boards reach the cases where
+// a node stops reading early.
+TEST(ClassifyThreats, EachNodeReadsOfItsListsWhatTheFullListsGive) {
+  constexpr ThreatNode kNodes[] = {ThreatNode::attacker, ThreatNode::attacker_fours_only,
+                                   ThreatNode::defender, ThreatNode::defender_fours_only};
+  std::mt19937 random(9127);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int fives_with_three_stopped = 0;
+  int blocks_with_three_stopped = 0;
+  int threes_with_three_stopped = 0;
+  for (int round = 0; round < 300; ++round) {
+    Board start;
+    start.width = 5 + below(16);
+    start.height = 5 + below(16);
+    test::add_random_stones(start, 5 + below(40), 20, below);
+    test::setup_position(start);
+    for (int step = 0; step < 12; ++step) {
+      const Point around = {below(start.width), below(start.height)};
+      const Point also = step % 3 == 0 ? kNoMove : Point{below(start.width), below(start.height)};
+      for (const int side : {1, 2}) {
+        const bool whole_board = step == 0;
+        const ThreatLists full = whole_board ? classify_threats(side, gather_candidates())
+                                             : classify_local_threats(side, around, also);
+        fives_with_three_stopped += !full.fives.empty() && !full.block_threes.empty();
+        blocks_with_three_stopped += !full.block_fives.empty() && !full.block_threes.empty();
+        threes_with_three_stopped += !full.threes.empty() && !full.block_threes.empty();
+        for (const ThreatNode node : kNodes) {
+          const ThreatLists got = whole_board ? classify_threats(side, gather_candidates(), node)
+                                              : classify_local_threats(side, around, also, node);
+          const std::string where = "round " + std::to_string(round) + " step " +
+                                    std::to_string(step) + " side " + std::to_string(side) +
+                                    " node " + std::to_string(static_cast<int>(node));
+          ASSERT_EQ(node_reads(got, node), node_reads(full, node)) << where;
+          EXPECT_TRUE(leads(got.fives, full.fives) && leads(got.fours, full.fours) &&
+                      leads(got.block_fives, full.block_fives) && leads(got.threes, full.threes) &&
+                      leads(got.block_threes, full.block_threes))
+              << where;
+        }
+      }
+    }
+  }
+  EXPECT_GE(fives_with_three_stopped, 100);
+  EXPECT_GE(blocks_with_three_stopped, 150);
+  EXPECT_GE(threes_with_three_stopped, 500);
 }
 
 }  // namespace
