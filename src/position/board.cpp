@@ -34,21 +34,38 @@ inline void count_if_empty(const Board& board, int x, int y) {
 }
 
 // The count updates of the eight rays; `checked` is false when every cell within three
-// steps of (x, y) is on the board.
+// steps of (x, y) is on the board. The eight neighbours are taken a row at a time: each
+// row's mask bits are gathered in a register and written with one OR or AND, rather than
+// one read-modify-write of the same word per cell, which would wait on the one before.
+// A count moves only for an empty cell, so a neighbour holding a stone adds 0.
 template <bool checked, int delta>
 inline void update_rays(const Board& board, int x, int y, int side) {
-  for (const Point ray : kRays) {
-    const int nx = x + ray.x;
-    const int ny = y + ray.y;
-    if (checked && !on_board(nx, ny)) continue;
-    const int v = board.cell[nx][ny];
-    if (v == 0) {
-      add_to_count<delta>(nx, ny);
-    } else if (v == side) {
-      // A pair also draws attention to the cells two steps beyond either end.
-      count_if_empty<checked, delta>(board, x + 3 * ray.x, y + 3 * ray.y);
-      count_if_empty<checked, delta>(board, x - 2 * ray.x, y - 2 * ray.y);
+  for (int dx = -1; dx <= 1; ++dx) {
+    const int nx = x + dx;
+    if (checked && (nx < 0 || nx >= position.width)) continue;
+    RowMask changed = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      const int ny = y + dy;
+      if (checked && (ny < 0 || ny >= position.height)) continue;
+      const int v = board.cell[nx][ny];
+      const bool empty = v == 0;
+      const int count = position.neighbour_count[nx][ny] += delta * static_cast<int>(empty);
+      // A rise can only set a mask bit and a fall to 0 only clear it.
+      if constexpr (delta > 0)
+        changed |= static_cast<RowMask>(empty) << ny;
+      else
+        changed |= static_cast<RowMask>(empty && count == 0) << ny;
+      if (v == side) {
+        // A pair also draws attention to the cells two steps beyond either end.
+        count_if_empty<checked, delta>(board, x + 3 * dx, y + 3 * dy);
+        count_if_empty<checked, delta>(board, x - 2 * dx, y - 2 * dy);
+      }
     }
+    if constexpr (delta > 0)
+      position.counted_rows[nx] |= changed;
+    else
+      position.counted_rows[nx] &= ~changed;
   }
 }
 
