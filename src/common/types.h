@@ -53,7 +53,9 @@ class MoveList {
 
   int count = 0;
 
-  MoveList() = default;
+  // Provided rather than defaulted: a value-initialised list (`MoveList()`) would otherwise
+  // zero its 3 KiB of inline storage, which only `count` ever describes.
+  MoveList() {}
   MoveList(const MoveList& other) { assign(other); }
   MoveList& operator=(const MoveList& other) {
     if (this != &other) assign(other);
