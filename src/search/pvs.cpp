@@ -78,7 +78,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // two plies of this one: nine nodes in ten skip the lookup and its prefetch.
   const int ply = state.iteration_depth - depth;
   const bool may_be_remembered = best_move_memory.may_hold(ply);
-  best_move_memory.prefetch(key, may_be_remembered);
+  // A node's slots were asked for by its parent before the move that made it (below), which
+  // leaves the memory more time to answer; only the root asks for its own.
+  if (ply == 0) best_move_memory.prefetch(key, may_be_remembered);
 
   // A five to make wins outright, with nothing to search or remember. Ordering would find
   // it among the candidates; the four windows tell at once whether there is one. A side
@@ -141,6 +143,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     const Point move = i >= 1 && sort_pending ? rest.next() : list[i];
     int leaf_total = 0;
     if (full_make) {
+      best_move_memory.prefetch(key ^ position.zobrist[side][move.x][move.y],
+                                best_move_memory.may_hold(ply + 1));
       apply_window_change(move.x, move.y, side, 0, root_side);
       set_cell(move.x, move.y, side);
     } else {
