@@ -60,30 +60,33 @@ void store_node(int depth, bool fours_only, int attacker) {
   combo_cache_store(depth, position.hash, fours_only, attacker);
 }
 
-// What every node does before it looks at the board: the time check, the cache probe
-// and, at depth 0, the leaf count. False when the node ends there.
-bool enter_node(Key hash, int attacker, int depth, bool fours_only) {
+// What every node does first: the time check and the node count. False when the budget
+// is spent, and the node gives up without probing or storing (every later node does the
+// same).
+bool start_node() {
   if (combo_budget_spent()) {
     combo_state.result.timed_out = 1;
     return false;
   }
   ++combo_state.nodes;
-  combo_cache_probe(hash, attacker, fours_only, depth);
-  if (depth == 0) {
-    ++combo_state.result.leaves;
-    return false;
-  }
   return true;
 }
 
-// The child's verdict after `side` plays m. A child at depth 0 ends in enter_node, which
-// needs only the child's hash, so a leaf is visited without playing the stone: the
+// A node out of plies: counted, probed and done.
+void visit_leaf(Key hash, int attacker, bool fours_only) {
+  if (!start_node()) return;
+  combo_cache_probe(hash, attacker, fours_only, 0);
+  ++combo_state.result.leaves;
+}
+
+// The child's verdict after `side` plays m. A child at depth 0 is a leaf, which needs
+// only the child's hash, so a leaf is visited without playing the stone: the
 // position and everything the leaf reports are the same either way.
 bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_only,
                 Point last_move) {
   const Key child_hash = position.hash ^ position.zobrist[side][m.x][m.y];
   if (child_depth == 0) {
-    enter_node(child_hash, attacker, 0, fours_only);
+    visit_leaf(child_hash, attacker, fours_only);
     return false;
   }
   combo_cache_prefetch(child_hash, attacker, fours_only);
@@ -184,9 +187,12 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
   return attacker_node(threats, attacker, depth, fours_only, last_move);
 }
 
-[[gnu::noinline]] bool expand_on_stack(int to_move, int attacker, int depth, bool fours_only,
-                                       Point last_move, Point prev_move) {
+// A node deeper than the pool keeps its lists in a frame of its own, so that the
+// recursion's other frames stay small.
+[[gnu::noinline]] bool expand_on_stack(Key hash, int to_move, int attacker, int depth,
+                                       bool fours_only, Point last_move, Point prev_move) {
   const ThreatLists threats = classify_node(to_move, attacker, fours_only, last_move, prev_move);
+  combo_cache_probe(hash, attacker, fours_only, depth);
   return expand(threats, to_move, attacker, depth, fours_only, last_move);
 }
 
@@ -194,15 +200,21 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
 
 bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point last_move,
                   Point prev_move) {
-  // Out of time (give up without probing or storing; every later node does the same),
-  // the cache probe (it only counts) and, out of plies, the leaf.
-  if (!enter_node(position.hash, attacker, depth, fours_only)) return false;
-  // Classify the candidate cells for the side to move.
+  const Key hash = position.hash;
+  if (depth == 0) {
+    visit_leaf(hash, attacker, fours_only);
+    return false;
+  }
+  if (!start_node()) return false;
+  // The cache probe only counts, and nothing is stored before this node's children are
+  // searched, so it waits until the node is classified: the entry the parent asked the
+  // memory for has had that much longer to arrive.
   if (depth >= kPooledDepths) {
-    return expand_on_stack(to_move, attacker, depth, fours_only, last_move, prev_move);
+    return expand_on_stack(hash, to_move, attacker, depth, fours_only, last_move, prev_move);
   }
   ThreatLists* threats = new (node_threats[depth])
       ThreatLists(classify_node(to_move, attacker, fours_only, last_move, prev_move));
+  combo_cache_probe(hash, attacker, fours_only, depth);
   const bool won = expand(*threats, to_move, attacker, depth, fours_only, last_move);
   threats->~ThreatLists();
   return won;
