@@ -12,9 +12,12 @@ namespace orin {
 static_assert(std::numeric_limits<RowMask>::digits == 32);
 static_assert(kMaxBoard <= 32);
 
-// The box scanned row by row through the position's row masks: in each row the cells with
-// a count and no stone, lowest y first, which is the order of a cell-by-cell scan.
-MoveList gather_candidates() {
+namespace {
+
+// The box scanned row by row through the row masks: in each row the cells with a count (or
+// an `extra` bit) and no stone, lowest y first, which is the order of a cell-by-cell scan.
+template <bool with_extra>
+MoveList gather_in_box(const RowMask* extra) {
   MoveList list;
   Point* const out = list.data();  // a board's cells fit inline
   const int min_y = position.min_y;
@@ -23,12 +26,23 @@ MoveList gather_candidates() {
   const RowMask columns = (~RowMask{0} >> (31 - max_y)) & (~RowMask{0} << min_y);
   int n = 0;
   for (int x = position.min_x; x <= position.max_x; ++x) {
-    for (RowMask bits = position.counted_rows[x] & ~position.stone_rows[x] & columns; bits;
-         bits &= bits - 1)
+    RowMask counted = position.counted_rows[x];
+    if constexpr (with_extra) counted |= extra[x];
+    for (RowMask bits = counted & ~position.stone_rows[x] & columns; bits; bits &= bits - 1)
       out[n++] = {x, std::countr_zero(bits)};
   }
   list.count = n;
   return list;
+}
+
+}  // namespace
+
+MoveList gather_candidates() { return gather_in_box<false>(nullptr); }
+
+MoveList gather_candidates_after(Point move, int side) {
+  RowMask extra[kMaxBoard] = {};
+  add_cells_counted_by(move.x, move.y, side, extra);
+  return gather_in_box<true>(extra);
 }
 
 MoveList gather_local_candidates(int x, int y) {

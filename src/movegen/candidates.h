@@ -10,6 +10,9 @@
 namespace orin {
 
 MoveList gather_candidates();
+// gather_candidates after set_cell_uncounted placed a stone of `side` on `move`: the cells
+// the counts mark, with those the stone would have marked, empty and in the box.
+MoveList gather_candidates_after(Point move, int side);
 MoveList gather_local_candidates(int x, int y);
 
 namespace detail {

@@ -133,7 +133,19 @@ void load_position(Board& board) {
   }
 }
 
-void set_cell(int x, int y, int value) {
+namespace {
+
+// The box holds every growth, lifts included, until the next load.
+inline void grow_box(int x, int y) {
+  Position& p = position;
+  p.min_y = std::max(0, std::min(p.min_y, y - 2));
+  p.max_y = std::min(p.height - 1, std::max(p.max_y, y + 2));
+  p.min_x = std::max(0, std::min(p.min_x, x - 2));
+  p.max_x = std::min(p.width - 1, std::max(p.max_x, x + 2));
+}
+
+template <bool counted>
+inline void change_cell(int x, int y, int value) {
   int& cell = position.board->cell[x][y];
   const int old = cell;
   // The line codes are patched for these two changes only: any other would leave them
@@ -144,28 +156,50 @@ void set_cell(int x, int y, int value) {
   cell = value;
   RowMask& stones = position.stone_rows[x];
   stones = (stones & ~bit_of(y)) | (static_cast<RowMask>(value != 0) << y);
-  update_neighbourhood(x, y, value != 0, side);
+  if constexpr (counted)
+    update_neighbourhood(x, y, value != 0, side);
+  else
+    grow_box(x, y);
   if (value == 0)
     lift_from_line_codes(x, y);
   else
     place_in_line_codes(x, y, value);
 }
 
-void update_neighbourhood(int x, int y, bool placing, int side) {
-  Position& p = position;
-  const int last_x = p.width - 1;
-  const int last_y = p.height - 1;
-  // The box holds every growth, lifts included, until the next load.
-  p.min_y = std::max(0, std::min(p.min_y, y - 2));
-  p.max_y = std::min(last_y, std::max(p.max_y, y + 2));
-  p.min_x = std::max(0, std::min(p.min_x, x - 2));
-  p.max_x = std::min(last_x, std::max(p.max_x, x + 2));
+}  // namespace
 
-  const Board& board = *p.board;
+void set_cell(int x, int y, int value) { change_cell<true>(x, y, value); }
+
+void set_cell_uncounted(int x, int y, int value) { change_cell<false>(x, y, value); }
+
+void update_neighbourhood(int x, int y, bool placing, int side) {
+  grow_box(x, y);
+  const int last_x = position.width - 1;
+  const int last_y = position.height - 1;
+  const Board& board = *position.board;
   if (x >= 3 && y >= 3 && x <= last_x - 3 && y <= last_y - 3)
     update_rays<false>(board, x, y, side, placing);
   else
     update_rays<true>(board, x, y, side, placing);
+}
+
+void add_cells_counted_by(int x, int y, int side, RowMask rows[kMaxBoard]) {
+  const Board& board = *position.board;
+  auto add_if_empty = [&](int cx, int cy) {
+    if (on_board(cx, cy) && board.cell[cx][cy] == 0) rows[cx] |= bit_of(cy);
+  };
+  for (const Point ray : kRays) {
+    const int nx = x + ray.x;
+    const int ny = y + ray.y;
+    if (!on_board(nx, ny)) continue;
+    const int v = board.cell[nx][ny];
+    if (v == 0) {
+      rows[nx] |= bit_of(ny);
+    } else if (v == side) {
+      add_if_empty(x + 3 * ray.x, y + 3 * ray.y);
+      add_if_empty(x - 2 * ray.x, y - 2 * ray.y);
+    }
+  }
 }
 
 }  // namespace orin

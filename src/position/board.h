@@ -48,6 +48,18 @@ void set_cell(int x, int y, int value);
 
 void update_neighbourhood(int x, int y, bool placing, int side);
 
+// set_cell short of the neighbour counts and their row masks, for a stone placed only for
+// a node whose children are all leaves and lifted again by the same call when that node
+// returns: such a node reads the counts only to gather its candidates, and
+// gather_candidates_after gathers them from the counts before the stone and the stone
+// itself. The box grows as with set_cell.
+void set_cell_uncounted(int x, int y, int value);
+
+// Adds to `rows` (bit y of entry x) the cells whose counts a stone of `side` placed on
+// (x, y) raises: its empty neighbours, and the empty cells two steps beyond either end of a
+// pair it makes with a neighbour. The stone's own cell is not read.
+void add_cells_counted_by(int x, int y, int side, RowMask rows[kMaxBoard]);
+
 inline bool on_board(int x, int y) {
   return static_cast<unsigned>(x) < static_cast<unsigned>(position.width) &&
          static_cast<unsigned>(y) < static_cast<unsigned>(position.height);

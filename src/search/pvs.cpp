@@ -97,7 +97,12 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
 
   // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
-  MoveList list = must_block ? MoveList() : gather_candidates();
+  // Below a node whose children are all leaves the counts lack the move that made this
+  // node (see set_cell_uncounted), which the gathering adds.
+  const bool counts_lack_last_move = depth == 1 && !(last_move == kNoMove);
+  MoveList list = must_block                ? MoveList()
+                  : counts_lack_last_move ? gather_candidates_after(last_move, opponent)
+                                          : gather_candidates();
   std::uint8_t keys[kMaxCells];
   int first_largest = 0;
   Ordering ordering = Ordering::kCut;
@@ -146,7 +151,12 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
       best_move_memory.prefetch(key ^ position.zobrist[side][move.x][move.y],
                                 best_move_memory.may_hold(ply + 1));
       apply_window_change(move.x, move.y, side, 0, root_side);
-      set_cell(move.x, move.y, side);
+      // A child whose own children are leaves reads the neighbour counts only to gather
+      // its candidates, so they are left as they are for it.
+      if (depth == 2)
+        set_cell_uncounted(move.x, move.y, side);
+      else
+        set_cell(move.x, move.y, side);
     } else {
       leaf_total = window_total_after(move.x, move.y, side, root_side);
     }
@@ -166,7 +176,10 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     }
     if (full_make) {
       apply_window_change(move.x, move.y, 0, side, root_side);
-      set_cell(move.x, move.y, 0);
+      if (depth == 2)
+        set_cell_uncounted(move.x, move.y, 0);
+      else
+        set_cell(move.x, move.y, 0);
     }
 
     if (value >= best) {

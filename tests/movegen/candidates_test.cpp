@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -181,6 +182,51 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
           << "round " << round << " step " << step << " from (" << at.x << ", " << at.y << ")";
       if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
         set_cell(at.x, at.y, 1 + below(2));
+        placed.push_back(at);
+      } else if (!placed.empty()) {
+        set_cell(placed.back().x, placed.back().y, 0);
+        placed.pop_back();
+      }
+    }
+  }
+}
+
+// A node whose children are all leaves is made without touching the neighbour counts;
+// its candidates, gathered from the counts before the stone and the stone itself, are
+// those a counted placement gives, on random boards of every shape, at the edges too.
+// Lifting the uncounted stone leaves the counts and masks as they were.
+TEST(Candidates, AnUncountedStoneGathersWhatACountedOneDoes) {
+  std::mt19937 random(78);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 200; ++round) {
+    Board start;
+    start.width = 5 + below(16);
+    start.height = 5 + below(16);
+    test::add_random_stones(start, below(30), 12, below);
+    Board& board = test::setup_position(start);
+    std::vector<Point> placed;
+    for (int step = 0; step < 60; ++step) {
+      const Point at = {below(start.width), below(start.height)};
+      const int side = 1 + below(2);
+      if (board.cell[at.x][at.y] == 0) {
+        const Position before = position;
+        set_cell(at.x, at.y, side);
+        const Cells counted = cells_of(gather_candidates());
+        set_cell(at.x, at.y, 0);
+        set_cell_uncounted(at.x, at.y, side);
+        ASSERT_EQ(cells_of(gather_candidates_after(at, side)), counted)
+            << "round " << round << " step " << step << " at (" << at.x << ", " << at.y << ")";
+        set_cell_uncounted(at.x, at.y, 0);
+        ASSERT_EQ(std::memcmp(before.neighbour_count, position.neighbour_count,
+                              sizeof before.neighbour_count),
+                  0);
+        ASSERT_EQ(std::memcmp(before.counted_rows, position.counted_rows,
+                              sizeof before.counted_rows),
+                  0);
+      }
+      // Counted places and lifts between the trials, so that counts move both ways.
+      if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
+        set_cell(at.x, at.y, side);
         placed.push_back(at);
       } else if (!placed.empty()) {
         set_cell(placed.back().x, placed.back().y, 0);
