@@ -96,11 +96,38 @@ bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_onl
   return won;
 }
 
-// Leaf children are probed one after the other with nothing in between, so their cache
-// misses are started together.
-void prefetch_leaves(const MoveList& moves, int side, int attacker, bool fours_only) {
+void prefetch_children(const MoveList& moves, int side, int attacker, bool fours_only) {
   for (const Point m : moves) {
     combo_cache_prefetch(position.hash ^ position.zobrist[side][m.x][m.y], attacker, fours_only);
+  }
+}
+
+// Starts loading the cache entries a node's first children will probe, before the node
+// probes its own, so that they arrive while it waits for it. One ply from the end the
+// children are leaves, probed one after the other with nothing in between: all of them are
+// asked for. Higher up only the first, whose search begins at once; the later ones are
+// asked for by child_wins as each is played. The lists are those expand tries, in its
+// order: a five tries nothing, a five point only its block.
+void prefetch_first_children(const ThreatLists& threats, int to_move, int attacker, int depth,
+                             bool fours_only) {
+  if (!threats.fives.empty()) return;
+  const bool attacking = to_move == attacker;
+  // An attacker facing an open three plays fours only from here down (see expand).
+  const bool child_fours_only = fours_only || (attacking && !threats.block_threes.empty());
+  const MoveList& first_list = !threats.block_fives.empty() ? threats.block_fives
+                               : attacking                  ? threats.fours
+                                                            : threats.block_threes;
+  if (!attacking && threats.block_fives.empty() && fours_only) return;
+  if (depth == 1) {
+    prefetch_children(first_list, to_move, attacker, child_fours_only);
+    if (attacking && threats.block_fives.empty() && !child_fours_only)
+      prefetch_children(threats.threes, to_move, attacker, child_fours_only);
+    return;
+  }
+  if (!first_list.empty()) {
+    const Point m = first_list[0];
+    combo_cache_prefetch(position.hash ^ position.zobrist[to_move][m.x][m.y], attacker,
+                         child_fours_only);
   }
 }
 
@@ -133,10 +160,6 @@ bool attacker_node(const ThreatLists& threats, int attacker, int depth, bool fou
   if (!threats.block_fives.empty()) {
     won = try_move(threats.block_fives[0]);
   } else {
-    if (depth == 1) {
-      prefetch_leaves(threats.fours, attacker, attacker, fours_only);
-      if (!fours_only) prefetch_leaves(threats.threes, attacker, attacker, fours_only);
-    }
     for (int i = 0; i < threats.fours.count && !won; ++i) won = try_move(threats.fours[i]);
     if (!fours_only) {
       for (int i = 0; i < threats.threes.count && !won; ++i) won = try_move(threats.threes[i]);
@@ -192,6 +215,7 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
 [[gnu::noinline]] bool expand_on_stack(Key hash, int to_move, int attacker, int depth,
                                        bool fours_only, Point last_move, Point prev_move) {
   const ThreatLists threats = classify_node(to_move, attacker, fours_only, last_move, prev_move);
+  prefetch_first_children(threats, to_move, attacker, depth, fours_only);
   combo_cache_probe(hash, attacker, fours_only, depth);
   return expand(threats, to_move, attacker, depth, fours_only, last_move);
 }
@@ -214,6 +238,7 @@ bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point l
   }
   ThreatLists* threats = new (node_threats[depth])
       ThreatLists(classify_node(to_move, attacker, fours_only, last_move, prev_move));
+  prefetch_first_children(*threats, to_move, attacker, depth, fours_only);
   combo_cache_probe(hash, attacker, fours_only, depth);
   const bool won = expand(*threats, to_move, attacker, depth, fours_only, last_move);
   threats->~ThreatLists();
