@@ -251,7 +251,7 @@ namespace {
 template <bool five_free>
 Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
   const std::uint8_t* flags = shape_tables.flags;
-  const std::uint16_t* entry = shape_tables.order_entry;
+  const std::uint8_t* entry = shape_tables.order_entry;
   Point* move = list.data();
   const int n = list.count;
   int first_block = -1;
@@ -266,13 +266,13 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
   for (int i = 0; i < n; ++i) {
     const LineCode* codes = line_code[side][move[i].x][move[i].y];
     const unsigned sum = entry[codes[0]] + entry[codes[1]] + entry[codes[2]] + entry[codes[3]];
-    const int move_key = static_cast<int>(sum >> 8);
+    const int move_key = static_cast<int>(sum & kOrderKeyMask);
     key[i] = static_cast<std::uint8_t>(move_key);
     if (move_key > largest) {
       largest = move_key;
       first_largest = i;
     }
-    if (sum & 0xff) [[unlikely]] {
+    if (sum > kOrderKeyMask) [[unlikely]] {
       const int f0 = flags[codes[0]];
       const int f1 = flags[codes[1]];
       const int f2 = flags[codes[2]];

@@ -114,8 +114,8 @@ void build_shape_tables() {
         (shape_tables.open_three[code] ? kShapeOpenThree : 0) |
         (shape_tables.two[code] ? kShapeTwo : 0) | (three_defence ? kShapeThreeDefence : 0);
     const int flags = shape_tables.flags[code];
-    shape_tables.order_entry[code] =
-        static_cast<std::uint16_t>(order_key_of_flags(flags) << 8 | (flags & kOrderAlarmFlags));
+    shape_tables.order_entry[code] = static_cast<std::uint8_t>(
+        order_key_of_flags(flags) | ((flags & kOrderAlarmFlags) != 0 ? kOrderAlarmBit : 0));
   }
   assert(count_shape_tables() == kExpectedShapeTableCounts);
 }

@@ -25,11 +25,12 @@ struct ShapeTables {
   // Derived from the tables at the end of build_shape_tables.
   std::uint8_t flags[kLineCodes];
   // Move ordering's view of a line code, made to be summed over a cell's four lines: the
-  // high byte is the code's sort key (see kFourKey), the low byte its five, block-five and
-  // three-defence flags. Four low bytes add up to at most 4 x 37 < 256, so in the sum of a
-  // cell's four entries the high byte is the cell's sort key and the low byte is zero
-  // exactly when none of its lines carries one of those flags.
-  std::uint16_t order_entry[kLineCodes];
+  // low seven bits hold the code's sort key (see kFourKey), and bit 7 is set when the code
+  // carries a five, block-five or three-defence flag. Four keys add up to at most 124, so
+  // in the sum of a cell's four entries the low seven bits are the cell's sort key and the
+  // bits above count its flagged lines: zero exactly when none of its lines carries one. A
+  // byte an entry keeps the table, read for every candidate of every node, half as large.
+  std::uint8_t order_entry[kLineCodes];
 };
 
 enum ShapeFlag : std::uint8_t {
@@ -43,7 +44,8 @@ enum ShapeFlag : std::uint8_t {
 
 // The ordering flags that stop the plain sort of a move list (see order_entry).
 constexpr std::uint8_t kOrderAlarmFlags = kShapeFive | kShapeBlockFive | kShapeThreeDefence;
-static_assert(4 * kOrderAlarmFlags < 256, "four low bytes must not carry into the key");
+constexpr int kOrderAlarmBit = 0x80;  // in an order entry
+constexpr int kOrderKeyMask = 0x7f;
 
 // Sort keys of move ordering, per line: a move's shape score is 1000 per four, 100 per
 // open three and 20 per two over its four lines. With at most four of each, the score
@@ -53,6 +55,9 @@ static_assert(4 * kOrderAlarmFlags < 256, "four low bytes must not carry into th
 constexpr int kFourKey = 25;
 constexpr int kOpenThreeKey = 5;
 constexpr int kTwoKey = 1;
+
+static_assert(4 * (kFourKey + kOpenThreeKey + kTwoKey) <= kOrderKeyMask,
+              "four keys must not carry into an order entry's flag bit");
 
 constexpr int order_key_of_flags(int flags) {
   return ((flags & kShapeFour) ? kFourKey : 0) + ((flags & kShapeOpenThree) ? kOpenThreeKey : 0) +

@@ -101,7 +101,8 @@ TEST(ShapeFlags, FlagsAndOrderEntriesAgreeWithTheTablesForEveryCode) {
     ASSERT_EQ(t.flags[code], expected) << "code " << code;
     const int key =
         kFourKey * t.four[code] + kOpenThreeKey * t.open_three[code] + kTwoKey * t.two[code];
-    ASSERT_EQ(t.order_entry[code], key * 256 + (expected & kOrderAlarmFlags)) << "code " << code;
+    ASSERT_EQ(t.order_entry[code], key + ((expected & kOrderAlarmFlags) ? kOrderAlarmBit : 0))
+        << "code " << code;
   }
 }
 
