@@ -26,6 +26,15 @@ inline void add_to_count(int x, int y) {
     position.counted_rows[x] &= ~(static_cast<RowMask>(count == 0) << y);
 }
 
+// The cells a pair draws attention to: a stone at (x, y) with a neighbour of its side one
+// step along (dx, dy) counts the cells two steps beyond either end of the pair, three steps
+// ahead of the stone and two behind it.
+template <typename Count>
+inline void count_pair_ends(int x, int y, int dx, int dy, Count&& count) {
+  count(x + 3 * dx, y + 3 * dy);
+  count(x - 2 * dx, y - 2 * dy);
+}
+
 // Adds delta to the count of (x, y) if that cell is empty, and on the board unless the
 // caller knows it is.
 template <bool checked, int delta>
@@ -57,9 +66,8 @@ inline void update_rays(const Board& board, int x, int y, int side) {
       else
         changed |= static_cast<RowMask>(empty && count == 0) << ny;
       if (v == side) {
-        // A pair also draws attention to the cells two steps beyond either end.
-        count_if_empty<checked, delta>(board, x + 3 * dx, y + 3 * dy);
-        count_if_empty<checked, delta>(board, x - 2 * dx, y - 2 * dy);
+        count_pair_ends(x, y, dx, dy,
+                        [&board](int cx, int cy) { count_if_empty<checked, delta>(board, cx, cy); });
       }
     }
     if constexpr (delta > 0)
@@ -196,8 +204,7 @@ void add_cells_counted_by(int x, int y, int side, RowMask rows[kMaxBoard]) {
     if (v == 0) {
       rows[nx] |= bit_of(ny);
     } else if (v == side) {
-      add_if_empty(x + 3 * ray.x, y + 3 * ray.y);
-      add_if_empty(x - 2 * ray.x, y - 2 * ray.y);
+      count_pair_ends(x, y, ray.x, ray.y, add_if_empty);
     }
   }
 }

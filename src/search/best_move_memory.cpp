@@ -141,7 +141,7 @@ void BestMoveMemory::record(Key key, Point move, int ply) {
   Map& map = maps_[current_];
   map.deepest_ply = std::max(map.deepest_ply, ply);
   const bool room = map.make_room(max_bits_);
-  if (map.doubling()) map.move_some(kMovedPerRecord);
+  map.move_some(kMovedPerRecord);
   Slot* slot = &map.probe(key);
   if (slot->stamp != map.stamp) {
     if (Slot* held = map.find_before(key)) {

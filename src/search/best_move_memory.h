@@ -54,8 +54,8 @@ class BestMoveMemory {
   void begin_iteration();                      // previous := current; current := empty
   void reset();                                // both empty
   // Starts loading the slot that record of `key` will probe first and, with `lookup_too`,
-  // the one lookup will; a node calls it on entry so the memory latency hides behind its
-  // move generation.
+  // the one lookup will; the search asks for a node's slots before it makes the move that
+  // leads there, so the memory latency hides behind the move and the node's generation.
   void prefetch(Key key, bool lookup_too) const;
 
   int current_size() const { return maps_[current_].size; }
@@ -93,7 +93,7 @@ class BestMoveMemory {
     bool make_room(int max_bits);  // false: full, only overwrites are taken
     void grow();
     bool doubling() const { return before.size() != 0; }
-    void move_some(std::size_t count);  // slots of the table before, while doubling
+    void move_some(std::size_t count);  // slots of the table before; nothing unless doubling
     void finish_doubling() { move_some(before.size()); }
     Slot* find_before(Key key);         // the key's slot in the table before, if not moved
     std::size_t home(Key key) const;

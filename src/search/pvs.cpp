@@ -63,6 +63,19 @@ inline int leaf_value(int total, int side, int root_side) {
 
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
 
+// A node whose children are all leaves reads the neighbour counts only to gather its
+// candidates, so the move that makes it leaves them as they are (set_cell_uncounted) and
+// the node gathers with that move added (gather_candidates_after).
+constexpr bool made_without_counts(int depth) { return depth == 1; }
+
+// Places (value 1 or 2) or lifts (0) the move that makes a child at child_depth.
+inline void make_for_child(Point move, int value, int child_depth) {
+  if (made_without_counts(child_depth))
+    set_cell_uncounted(move.x, move.y, value);
+  else
+    set_cell(move.x, move.y, value);
+}
+
 inline int child_value(int depth, int side, int root_side, int alpha, int beta) {
   return depth == 0 ? leaf_value(window_total, side, root_side)
                     : interior_value(depth, side, root_side, alpha, beta, kNoMove);
@@ -97,9 +110,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
 
   // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
-  // Below a node whose children are all leaves the counts lack the move that made this
-  // node (see set_cell_uncounted), which the gathering adds.
-  const bool counts_lack_last_move = depth == 1 && !(last_move == kNoMove);
+  const bool counts_lack_last_move = made_without_counts(depth) && !(last_move == kNoMove);
   MoveList list = must_block                ? MoveList()
                   : counts_lack_last_move ? gather_candidates_after(last_move, opponent)
                                           : gather_candidates();
@@ -151,12 +162,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
       best_move_memory.prefetch(key ^ position.zobrist[side][move.x][move.y],
                                 best_move_memory.may_hold(ply + 1));
       apply_window_change(move.x, move.y, side, 0, root_side);
-      // A child whose own children are leaves reads the neighbour counts only to gather
-      // its candidates, so they are left as they are for it.
-      if (depth == 2)
-        set_cell_uncounted(move.x, move.y, side);
-      else
-        set_cell(move.x, move.y, side);
+      make_for_child(move, side, depth - 1);
     } else {
       leaf_total = window_total_after(move.x, move.y, side, root_side);
     }
@@ -176,10 +182,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     }
     if (full_make) {
       apply_window_change(move.x, move.y, 0, side, root_side);
-      if (depth == 2)
-        set_cell_uncounted(move.x, move.y, 0);
-      else
-        set_cell(move.x, move.y, 0);
+      make_for_child(move, 0, depth - 1);
     }
 
     if (value >= best) {

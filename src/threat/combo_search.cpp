@@ -96,6 +96,12 @@ bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_onl
   return won;
 }
 
+// Against an open three of the defender the attacker's own threes are too slow: from an
+// attacker that stops one down, only fours count.
+bool attacker_plays_fours_only(const ThreatLists& threats, bool fours_only) {
+  return fours_only || !threats.block_threes.empty();
+}
+
 void prefetch_children(const MoveList& moves, int side, int attacker, bool fours_only) {
   for (const Point m : moves) {
     combo_cache_prefetch(position.hash ^ position.zobrist[side][m.x][m.y], attacker, fours_only);
@@ -112,8 +118,8 @@ void prefetch_first_children(const ThreatLists& threats, int to_move, int attack
                              bool fours_only) {
   if (!threats.fives.empty()) return;
   const bool attacking = to_move == attacker;
-  // An attacker facing an open three plays fours only from here down (see expand).
-  const bool child_fours_only = fours_only || (attacking && !threats.block_threes.empty());
+  const bool child_fours_only =
+      attacking ? attacker_plays_fours_only(threats, fours_only) : fours_only;
   const MoveList& first_list = !threats.block_fives.empty() ? threats.block_fives
                                : attacking                  ? threats.fours
                                                             : threats.block_threes;
@@ -204,10 +210,8 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
   if (to_move != attacker) {
     return defender_node(threats, to_move, attacker, depth, fours_only, last_move);
   }
-  // Against an open three of the defender the attacker's own threes are too slow:
-  // from here down only fours count.
-  if (!threats.block_threes.empty()) fours_only = true;
-  return attacker_node(threats, attacker, depth, fours_only, last_move);
+  return attacker_node(threats, attacker, depth, attacker_plays_fours_only(threats, fours_only),
+                       last_move);
 }
 
 // A node deeper than the pool keeps its lists in a frame of its own, so that the
