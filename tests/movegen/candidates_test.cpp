@@ -168,10 +168,7 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
   std::mt19937 random(77);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 200; ++round) {
-    Board start;
-    start.width = 5 + below(16);
-    start.height = 5 + below(16);
-    test::add_random_stones(start, below(30), 12, below);
+    const Board start = test::random_board(0, 30, 12, below);
     Board& board = test::setup_position(start);
     std::vector<Point> placed;
     for (int step = 0; step < 60; ++step) {
@@ -199,10 +196,7 @@ TEST(Candidates, AnUncountedStoneGathersWhatACountedOneDoes) {
   std::mt19937 random(78);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 200; ++round) {
-    Board start;
-    start.width = 5 + below(16);
-    start.height = 5 + below(16);
-    test::add_random_stones(start, below(30), 12, below);
+    const Board start = test::random_board(0, 30, 12, below);
     Board& board = test::setup_position(start);
     std::vector<Point> placed;
     for (int step = 0; step < 60; ++step) {

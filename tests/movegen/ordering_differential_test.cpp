@@ -239,10 +239,7 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
   auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   int fives = 0, blocks = 0, forced = 0;
   for (int round = 0; round < 400; ++round) {
-    Board start;
-    start.width = 5 + below(16);
-    start.height = 5 + below(16);
-    test::add_random_stones(start, 10 + below(40), 15, below);
+    const Board start = test::random_board(10, 40, 15, below);
     Board& board = test::setup_position(start);
     std::vector<std::pair<Point, int>> placed;
     for (int step = 0; step < 40; ++step) {

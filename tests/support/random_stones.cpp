@@ -13,4 +13,13 @@ void add_random_stones(Board& board, int density, int winning_line_one_in,
   }
 }
 
+Board random_board(int least_density, int density_spread, int winning_line_one_in,
+                   const std::function<int(int)>& below) {
+  Board board;
+  board.width = kMinBoard + below(kMaxBoard - kMinBoard + 1);
+  board.height = kMinBoard + below(kMaxBoard - kMinBoard + 1);
+  add_random_stones(board, least_density + below(density_spread), winning_line_one_in, below);
+  return board;
+}
+
 }  // namespace orin::test

@@ -14,4 +14,10 @@ namespace orin::test {
 void add_random_stones(Board& board, int density, int winning_line_one_in,
                        const std::function<int(int)>& below);
 
+// A board of every shape: its width, then its height, each drawn from 5 to 20, then a
+// density of `least_density` plus a draw below `density_spread`, and add_random_stones
+// with it.
+Board random_board(int least_density, int density_spread, int winning_line_one_in,
+                   const std::function<int(int)>& below);
+
 }  // namespace orin::test

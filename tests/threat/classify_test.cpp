@@ -130,10 +130,7 @@ TEST(ClassifyThreats, LocalWalkListsWhatTheMergedCandidatesGive) {
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   int qualifying = 0;
   for (int round = 0; round < 300; ++round) {
-    Board start;
-    start.width = 5 + below(16);
-    start.height = 5 + below(16);
-    test::add_random_stones(start, 5 + below(40), 20, below);
+    const Board start = test::random_board(5, 40, 20, below);
     Board& board = test::setup_position(start);
     std::vector<Point> placed;
     for (int step = 0; step < 40; ++step) {
@@ -221,10 +218,7 @@ TEST(ClassifyThreats, EachNodeReadsOfItsListsWhatTheFullListsGive) {
   int blocks_with_three_stopped = 0;
   int threes_with_three_stopped = 0;
   for (int round = 0; round < 300; ++round) {
-    Board start;
-    start.width = 5 + below(16);
-    start.height = 5 + below(16);
-    test::add_random_stones(start, 5 + below(40), 20, below);
+    const Board start = test::random_board(5, 40, 20, below);
     test::setup_position(start);
     for (int step = 0; step < 12; ++step) {
       const Point around = {below(start.width), below(start.height)};
