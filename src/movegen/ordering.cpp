@@ -38,11 +38,12 @@ void keep_only(MoveList& list, Point move) {
 }
 
 // Whether the opponent's three on line d through `move` needs answering there, given the
-// two cells five steps out.
-bool answers_three(Point move, int d, int code, int side) {
+// two cells five steps out; `side1_code` is the line's stored code.
+bool answers_three(Point move, int d, LineCode side1_code, int side) {
   const Point step = kDirections[d];
   const int back = cell_state(move.x - 5 * step.x, move.y - 5 * step.y, side);
   const int forward = cell_state(move.x + 5 * step.x, move.y + 5 * step.y, side);
+  const int code = line_code_seen_by(side, side1_code);
   return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
 }
 
@@ -52,10 +53,10 @@ bool answers_three(Point move, int d, int code, int side) {
 [[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int side) {
   MoveList fours;
   MoveList answers;
-  const std::uint8_t* flags_of = shape_tables.flags;
+  const std::uint8_t* flags_of = shape_tables.flags[side - 1];
   for (int i = 0; i < list.count; ++i) {
     const Point move = list[i];
-    const LineCode* codes = line_code[side][move.x][move.y];
+    const LineCode* codes = side1_line_code[move.x][move.y];
     // Most moves make no four and answer nothing: one test passes them over whole.
     if (!((flags_of[codes[0]] | flags_of[codes[1]] | flags_of[codes[2]] | flags_of[codes[3]]) &
           (kShapeFour | kShapeThreeDefence)))
@@ -250,8 +251,8 @@ namespace {
 // call (nothing later can make it a five or a five-block), and the scan stops there.
 template <bool five_free>
 Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
-  const std::uint8_t* flags = shape_tables.flags;
-  const std::uint8_t* entry = shape_tables.order_entry;
+  const std::uint8_t* flags = shape_tables.flags[side - 1];
+  const std::uint8_t* entry = shape_tables.order_entry[side - 1];
   Point* move = list.data();
   const int n = list.count;
   int first_block = -1;
@@ -264,7 +265,7 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
   // anywhere turns the call into the forced list; the keys gathered along the way are
   // used only when none of these turns up.
   for (int i = 0; i < n; ++i) {
-    const LineCode* codes = line_code[side][move[i].x][move[i].y];
+    const LineCode* codes = side1_line_code[move[i].x][move[i].y];
     const unsigned sum = entry[codes[0]] + entry[codes[1]] + entry[codes[2]] + entry[codes[3]];
     const int move_key = static_cast<int>(sum & kOrderKeyMask);
     key[i] = static_cast<std::uint8_t>(move_key);

@@ -133,10 +133,7 @@ void load_position(Board& board) {
 
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
-      for (int d = 0; d < 4; ++d) {
-        compute_line_code(x, y, d, 1);
-        compute_line_code(x, y, d, 2);
-      }
+      for (int d = 0; d < 4; ++d) compute_line_code(x, y, d);
     }
   }
 }

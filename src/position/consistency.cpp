@@ -24,7 +24,7 @@ bool line_codes_match() {
     for (int x = 0; x < position.width; ++x)
       for (int y = 0; y < position.height; ++y)
         for (int d = 0; d < 4; ++d)
-          if (line_code[side][x][y][d] != line_code_from_board(x, y, d, side)) return false;
+          if (line_code(side, x, y, d) != line_code_from_board(x, y, d, side)) return false;
   return true;
 }
 

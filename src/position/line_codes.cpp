@@ -4,7 +4,7 @@
 
 namespace orin {
 
-LineCode line_code[3][kMaxBoard][kMaxBoard][4];
+LineCode side1_line_code[kMaxBoard][kMaxBoard][4];
 
 namespace {
 
@@ -19,9 +19,8 @@ static_assert(field_shift(1) == 6 && field_shift(4) == 0);
 using Index = std::ptrdiff_t;
 
 // How a field is rewritten, for the two changes a search makes. A stone of side 1 or 2
-// arriving on an empty cell, whose field is 0 in both sides' codes, only sets bits, and a
-// lift only clears them, so each code takes a single OR or AND with a constant instead of
-// a masked merge.
+// arriving on an empty cell, whose field is 0, only sets bits, and a lift only clears
+// them, so each code takes a single OR or AND with a constant instead of a masked merge.
 enum PatchMode { kLift, kPlaceSide1, kPlaceSide2 };
 
 // Rewrites the field that the changed cell (x, y) has in the code of its neighbour at
@@ -29,17 +28,11 @@ enum PatchMode { kLift, kPlaceSide1, kPlaceSide2 };
 template <PatchMode mode, int d, int k>
 inline void patch(Index x, Index y) {
   constexpr int shift = field_shift(-k);
-  constexpr unsigned field = 3u << shift;
-  LineCode& code1 = line_code[1][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
-  LineCode& code2 = line_code[2][x + k * kDirections[d].x][y + k * kDirections[d].y][d];
-  if constexpr (mode == kLift) {
-    code1 &= static_cast<LineCode>(~field);
-    code2 &= static_cast<LineCode>(~field);
-  } else {
-    // Own stone 1, opponent's 2, as each side sees the stone.
-    code1 |= static_cast<LineCode>((mode == kPlaceSide1 ? 1u : 2u) << shift);
-    code2 |= static_cast<LineCode>((mode == kPlaceSide1 ? 2u : 1u) << shift);
-  }
+  LineCode& code = side1_line_code[x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  if constexpr (mode == kLift)
+    code &= static_cast<LineCode>(~(3u << shift));
+  else  // side 1 sees its own stone as 1 and side 2's as 2
+    code |= static_cast<LineCode>((mode == kPlaceSide1 ? 1u : 2u) << shift);
 }
 
 // All eight neighbours along d, for a cell at least four steps from every edge.
@@ -103,8 +96,8 @@ LineCode line_code_from_board(int x, int y, int d, int side) {
   return static_cast<LineCode>(code);
 }
 
-void compute_line_code(int x, int y, int d, int side) {
-  line_code[side][x][y][d] = line_code_from_board(x, y, d, side);
+void compute_line_code(int x, int y, int d) {
+  side1_line_code[x][y][d] = line_code_from_board(x, y, d, 1);
 }
 
 void place_in_line_codes(int x, int y, int stone) {

@@ -14,15 +14,38 @@ namespace orin {
 
 using LineCode = std::uint16_t;
 
-// [side][x][y][d]: the four codes of one cell and side are adjacent.
-extern LineCode line_code[3][kMaxBoard][kMaxBoard][4];
+// [x][y][d]: the codes as side 1 sees the line; the four codes of one cell are adjacent.
+// Side 2's code of a line is the same code with every field 1 turned into 2 and every 2
+// into 1 (fields 0 and 3 read alike for both sides), so it is not kept: a place or a lift
+// rewrites one code per covering cell, not two. The hot readers index tables made for
+// side 1's codes (see ShapeTables); the rest turn the code with line_code_seen_by.
+extern LineCode side1_line_code[kMaxBoard][kMaxBoard][4];
 
-void compute_line_code(int x, int y, int d, int side);
-// The code compute_line_code would store, read from the board without storing it.
+// Swaps the two bits of every 2-bit field where they differ, which turns fields 1 and 2
+// into each other and leaves 0 and 3 alone: side 1's codes as side 2 sees them, for one
+// code or for a cell's four side by side.
+constexpr std::uint64_t swap_sides_of_fields(std::uint64_t codes) {
+  const std::uint64_t differ = (codes ^ (codes >> 1)) & 0x5555555555555555u;
+  return codes ^ (differ * 3);
+}
+
+// The code side 1 sees as `side1_code`, as `side` (1 or 2) sees it.
+inline LineCode line_code_seen_by(int side, LineCode side1_code) {
+  return side == 2 ? static_cast<LineCode>(swap_sides_of_fields(side1_code)) : side1_code;
+}
+
+inline LineCode line_code(int side, int x, int y, int d) {
+  return line_code_seen_by(side, side1_line_code[x][y][d]);
+}
+
+// Stores side 1's code of (x, y) along d, computed from the board.
+void compute_line_code(int x, int y, int d);
+// The code of (x, y) along d as `side` (1 or 2) sees it, read from the board cell by cell:
+// what line_code must give.
 LineCode line_code_from_board(int x, int y, int d, int side);
-// Patch the field of (x, y) in every code that covers it, for both sides, for the only two
-// changes a search makes: a stone of `stone` (1 or 2) arriving on an empty cell, and a
-// stone of side 1 or 2 leaving (the field becomes 0).
+// Patch the field of (x, y) in every code that covers it for the only two changes a search
+// makes: a stone of `stone` (1 or 2) arriving on an empty cell, and a stone of side 1 or 2
+// leaving (the field becomes 0).
 void place_in_line_codes(int x, int y, int stone);
 void lift_from_line_codes(int x, int y);
 

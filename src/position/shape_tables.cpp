@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "position/line_codes.h"
+
 namespace orin {
 
 ShapeTables shape_tables;
@@ -105,17 +107,20 @@ void build_shape_tables() {
             for (c[2] = 0; c[2] < 4; ++c[2])
               for (c[1] = 0; c[1] < 4; ++c[1])
                 for (c[0] = 0; c[0] < 4; ++c[0]) analyse_code(c);
-  for (int code = 0; code < kLineCodes; ++code) {
-    int three_defence = 0;
-    for (int i = 0; i < 16; ++i) three_defence |= shape_tables.three_defence[code * 16 + i];
-    shape_tables.flags[code] |=
-        (shape_tables.five[code] ? kShapeFive : 0) | (shape_tables.four[code] ? kShapeFour : 0) |
-        (shape_tables.block_five[code] ? kShapeBlockFive : 0) |
-        (shape_tables.open_three[code] ? kShapeOpenThree : 0) |
-        (shape_tables.two[code] ? kShapeTwo : 0) | (three_defence ? kShapeThreeDefence : 0);
-    const int flags = shape_tables.flags[code];
-    shape_tables.order_entry[code] = static_cast<std::uint8_t>(
-        order_key_of_flags(flags) | ((flags & kOrderAlarmFlags) != 0 ? kOrderAlarmBit : 0));
+  for (int side1_code = 0; side1_code < kLineCodes; ++side1_code) {
+    for (int side = 1; side <= 2; ++side) {
+      const int code = line_code_seen_by(side, static_cast<LineCode>(side1_code));
+      int three_defence = 0;
+      for (int i = 0; i < 16; ++i) three_defence |= shape_tables.three_defence[code * 16 + i];
+      const int flags =
+          (shape_tables.five[code] ? kShapeFive : 0) | (shape_tables.four[code] ? kShapeFour : 0) |
+          (shape_tables.block_five[code] ? kShapeBlockFive : 0) |
+          (shape_tables.open_three[code] ? kShapeOpenThree : 0) |
+          (shape_tables.two[code] ? kShapeTwo : 0) | (three_defence ? kShapeThreeDefence : 0);
+      shape_tables.flags[side - 1][side1_code] = static_cast<std::uint8_t>(flags);
+      shape_tables.order_entry[side - 1][side1_code] = static_cast<std::uint8_t>(
+          order_key_of_flags(flags) | ((flags & kOrderAlarmFlags) != 0 ? kOrderAlarmBit : 0));
+    }
   }
   assert(count_shape_tables() == kExpectedShapeTableCounts);
 }

@@ -20,17 +20,22 @@ struct ShapeTables {
   // [code * 16 + back * 4 + forward]: back and forward are the states of the cells five
   // steps away, in the line-code field encoding.
   std::uint8_t three_defence[kLineCodes * 16];
+  // The tables below are read through a cell's stored line code, which is side 1's view of
+  // the line (see line_codes.h): [side - 1][code] answers for `side` about the line side 1
+  // sees as `code`, so that side 2's readers need not turn the code into their own view
+  // first.
+  //
   // The five byte tables and "any three-defence entry" folded into one byte per line code
   // (ShapeFlag bits), so that a reader asking several of them pays for one cache line.
   // Derived from the tables at the end of build_shape_tables.
-  std::uint8_t flags[kLineCodes];
+  std::uint8_t flags[2][kLineCodes];
   // Move ordering's view of a line code, made to be summed over a cell's four lines: the
   // low seven bits hold the code's sort key (see kFourKey), and bit 7 is set when the code
   // carries a five, block-five or three-defence flag. Four keys add up to at most 124, so
   // in the sum of a cell's four entries the low seven bits are the cell's sort key and the
   // bits above count its flagged lines: zero exactly when none of its lines carries one. A
   // byte an entry keeps the table, read for every candidate of every node, half as large.
-  std::uint8_t order_entry[kLineCodes];
+  std::uint8_t order_entry[2][kLineCodes];
 };
 
 enum ShapeFlag : std::uint8_t {

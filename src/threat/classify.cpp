@@ -60,10 +60,12 @@ constexpr ReadPlan read_plan(ThreatNode node) {
   return kReadEverything;
 }
 
-bool stops_three(Point cell, int d, int code, int side) {
+// `side1_code` is the line's stored code.
+bool stops_three(Point cell, int d, LineCode side1_code, int side) {
   const Point step = kDirections[d];
   const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);
   const int forward = cell_state(cell.x + 5 * step.x, cell.y + 5 * step.y, side);
+  const int code = line_code_seen_by(side, side1_code);
   return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
 }
 
@@ -71,8 +73,8 @@ bool stops_three(Point cell, int d, int code, int side) {
 // cells are read only on a line where some three could be stopped, and only while the
 // caller still wants three-stops. The result holds only the wanted lists' bits.
 [[gnu::always_inline]] inline unsigned threats_at(Point cell, int side, unsigned wanted) {
-  const LineCode* codes = line_code[side][cell.x][cell.y];
-  const std::uint8_t* flags = shape_tables.flags;
+  const LineCode* codes = side1_line_code[cell.x][cell.y];
+  const std::uint8_t* flags = shape_tables.flags[side - 1];
   const unsigned f0 = flags[codes[0]];
   const unsigned f1 = flags[codes[1]];
   const unsigned f2 = flags[codes[2]];

@@ -44,7 +44,7 @@ int first_of_largest(const std::uint8_t* keys, int count) {
 
 Stage reference_order_moves(MoveList& list, int side) {
   const ShapeTables& t = shape_tables;
-  auto code_of = [side](Point m, int d) { return line_code[side][m.x][m.y][d]; };
+  auto code_of = [side](Point m, int d) { return line_code(side, m.x, m.y, d); };
   for (int i = 0; i < list.count; ++i)
     for (int d = 0; d < 4; ++d)
       if (t.five[code_of(list[i], d)]) {
@@ -88,21 +88,29 @@ Stage reference_order_moves(MoveList& list, int side) {
 
 std::vector<Point> points_of(const MoveList& list) { return {list.begin(), list.end()}; }
 
-TEST(ShapeFlags, FlagsAndOrderEntriesAgreeWithTheTablesForEveryCode) {
+// The flag and order tables are indexed by the stored code, side 1's view of the line, and
+// answer for either side: side 2's entry must be the plain tables' answer for the code as
+// side 2 sees it.
+TEST(ShapeFlags, FlagsAndOrderEntriesAgreeWithTheTablesForEveryCodeAndSide) {
   test::setup_position("", 15);
   const ShapeTables& t = shape_tables;
-  for (int code = 0; code < kLineCodes; ++code) {
-    int three_defence = 0;
-    for (int i = 0; i < 16; ++i) three_defence |= t.three_defence[code * 16 + i];
-    const int expected = (t.five[code] ? kShapeFive : 0) | (t.four[code] ? kShapeFour : 0) |
-                         (t.block_five[code] ? kShapeBlockFive : 0) |
-                         (t.open_three[code] ? kShapeOpenThree : 0) |
-                         (t.two[code] ? kShapeTwo : 0) | (three_defence ? kShapeThreeDefence : 0);
-    ASSERT_EQ(t.flags[code], expected) << "code " << code;
-    const int key =
-        kFourKey * t.four[code] + kOpenThreeKey * t.open_three[code] + kTwoKey * t.two[code];
-    ASSERT_EQ(t.order_entry[code], key + ((expected & kOrderAlarmFlags) ? kOrderAlarmBit : 0))
-        << "code " << code;
+  for (int side = 1; side <= 2; ++side) {
+    for (int side1_code = 0; side1_code < kLineCodes; ++side1_code) {
+      const int code = line_code_seen_by(side, static_cast<LineCode>(side1_code));
+      int three_defence = 0;
+      for (int i = 0; i < 16; ++i) three_defence |= t.three_defence[code * 16 + i];
+      const int expected = (t.five[code] ? kShapeFive : 0) | (t.four[code] ? kShapeFour : 0) |
+                           (t.block_five[code] ? kShapeBlockFive : 0) |
+                           (t.open_three[code] ? kShapeOpenThree : 0) |
+                           (t.two[code] ? kShapeTwo : 0) |
+                           (three_defence ? kShapeThreeDefence : 0);
+      ASSERT_EQ(t.flags[side - 1][side1_code], expected) << "side " << side << " code " << code;
+      const int key =
+          kFourKey * t.four[code] + kOpenThreeKey * t.open_three[code] + kTwoKey * t.two[code];
+      ASSERT_EQ(t.order_entry[side - 1][side1_code],
+                key + ((expected & kOrderAlarmFlags) ? kOrderAlarmBit : 0))
+          << "side " << side << " code " << code;
+    }
   }
 }
 
@@ -251,7 +259,7 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
         Point block = kNoMove;
         for (const Point m : candidates)
           for (int d = 0; d < 4; ++d) {
-            const int code = line_code[side][m.x][m.y][d];
+            const int code = line_code(side, m.x, m.y, d);
             five = five || shape_tables.five[code];
             if (shape_tables.block_five[code] && block == kNoMove) block = m;
           }

@@ -40,8 +40,8 @@ TEST(Consistency, AuditNoticesEachKindOfDrift) {
   };
   const Case cases[] = {
       {"hash", [] { position.hash ^= Key{1} << 40; }},
-      {"side-1 line code", [] { line_code[1][7][7][1] ^= 0x0040; }},
-      {"side-2 line code at the far corner", [] { line_code[2][14][14][3] ^= 0x0001; }},
+      {"line code", [] { side1_line_code[7][7][1] ^= 0x0040; }},
+      {"line code at the far corner", [] { side1_line_code[14][14][3] ^= 0x0001; }},
       {"window count", [] { window_stones[7][11][0] += kWindowSide2; }},
       {"window total", [] { window_total += 10; }},
       {"row mask of counted cells", [] { position.counted_rows[7] ^= 1u << 3; }},
@@ -83,7 +83,7 @@ bool box_covers_counted_cells() {
 struct Beyond {
   int width, height;
   int counts[kMaxBoard][kMaxBoard];
-  LineCode codes[3][kMaxBoard][kMaxBoard][4];
+  LineCode codes[kMaxBoard][kMaxBoard][4];
   std::uint8_t windows[kMaxBoard][kMaxBoard][4];
   RowMask counted_rows[kMaxBoard];
 
@@ -91,7 +91,7 @@ struct Beyond {
     width = position.width;
     height = position.height;
     std::memcpy(counts, position.neighbour_count, sizeof counts);
-    std::memcpy(codes, line_code, sizeof codes);
+    std::memcpy(codes, side1_line_code, sizeof codes);
     std::memcpy(windows, window_stones, sizeof windows);
     std::memcpy(counted_rows, position.counted_rows, sizeof counted_rows);
   }
@@ -102,9 +102,7 @@ struct Beyond {
         if (x < width && y < height) continue;
         if (counts[x][y] != position.neighbour_count[x][y]) return false;
         if (std::memcmp(windows[x][y], window_stones[x][y], sizeof windows[x][y]) != 0) return false;
-        for (int side = 1; side <= 2; ++side)
-          if (std::memcmp(codes[side][x][y], line_code[side][x][y], sizeof codes[side][x][y]) != 0)
-            return false;
+        if (std::memcmp(codes[x][y], side1_line_code[x][y], sizeof codes[x][y]) != 0) return false;
       }
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "position/board.h"
@@ -40,8 +41,29 @@ TEST(LineCodes, LoadedCodesEncodeTheEightCellsAroundEachCell) {
     board.width = board.height = 15;
     for (const Stone& s : c.stones) board.cell[s.x][s.y] = s.value;
     test::setup_position(board);
-    EXPECT_EQ(line_code[1][c.x][c.y][c.d], c.side1) << c.name;
-    EXPECT_EQ(line_code[2][c.x][c.y][c.d], c.side2) << c.name;
+    EXPECT_EQ(line_code(1, c.x, c.y, c.d), c.side1) << c.name;
+    EXPECT_EQ(line_code(2, c.x, c.y, c.d), c.side2) << c.name;
+  }
+}
+
+// Side 2's codes are read from side 1's by turning fields 1 and 2 into each other: every
+// code, alone and in each of the four places of a word holding a cell's four codes.
+TEST(LineCodes, SideTwoSeesEveryFieldOneAsTwoAndTwoAsOne) {
+  auto seen_by_side_2 = [](unsigned code) {
+    constexpr unsigned kSwapped[4] = {0, 2, 1, 3};
+    unsigned out = 0;
+    for (int shift = 0; shift < 16; shift += 2) out |= kSwapped[(code >> shift) & 3] << shift;
+    return out;
+  };
+  for (unsigned code = 0; code < 65536; ++code) {
+    const unsigned lanes[4] = {code, ~code & 0xFFFF, (code * 40503u) & 0xFFFF, code ^ 0x5A5A};
+    std::uint64_t word = 0;
+    for (int d = 0; d < 4; ++d) word |= std::uint64_t{lanes[d]} << (16 * d);
+    const std::uint64_t swapped = swap_sides_of_fields(word);
+    for (int d = 0; d < 4; ++d)
+      ASSERT_EQ((swapped >> (16 * d)) & 0xFFFF, seen_by_side_2(lanes[d])) << code << " lane " << d;
+    ASSERT_EQ(line_code_seen_by(2, static_cast<LineCode>(code)), seen_by_side_2(code)) << code;
+    ASSERT_EQ(line_code_seen_by(1, static_cast<LineCode>(code)), code) << code;
   }
 }
 
@@ -50,7 +72,7 @@ TEST(LineCodes, EveryCodeOfTheEmptyCentreIsZero) {
   board.width = board.height = 15;
   test::setup_position(board);
   for (int side = 1; side <= 2; ++side)
-    for (int d = 0; d < 4; ++d) EXPECT_EQ(line_code[side][7][7][d], 0) << side << "/" << d;
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(line_code(side, 7, 7, d), 0) << side << "/" << d;
 }
 
 // A place writes the field of the changed cell only, and a lift clears it again; a cell
@@ -67,16 +89,16 @@ TEST(LineCodes, APlacePatchesOneFieldAndALiftClearsIt) {
     . . . . . . . . #
   )",
                        15);
-  EXPECT_EQ(line_code[1][7][7][0], 0x0000);
+  EXPECT_EQ(line_code(1, 7, 7, 0), 0x0000);
 
   set_cell(7, 6, 2);
-  EXPECT_EQ(line_code[1][7][7][0], 0x0200);
-  EXPECT_EQ(line_code[2][7][7][0], 0x0100);
-  EXPECT_EQ(line_code[1][7][4][0], 0x0020);  // (7, 6) at +2 from (7, 4)
+  EXPECT_EQ(line_code(1, 7, 7, 0), 0x0200);
+  EXPECT_EQ(line_code(2, 7, 7, 0), 0x0100);
+  EXPECT_EQ(line_code(1, 7, 4, 0), 0x0020);  // (7, 6) at +2 from (7, 4)
 
   set_cell(7, 6, 0);
-  EXPECT_EQ(line_code[1][7][7][0], 0x0000);
-  EXPECT_EQ(line_code[2][7][4][0], 0x0000);
+  EXPECT_EQ(line_code(1, 7, 7, 0), 0x0000);
+  EXPECT_EQ(line_code(2, 7, 4, 0), 0x0000);
 }
 
 }  // namespace

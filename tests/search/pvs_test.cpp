@@ -34,7 +34,7 @@ int plain_negamax(int depth, int side, int root_side) {
   if (list.count == 0) return 0;
   for (const Point& m : list)
     for (int d = 0; d < 4; ++d)
-      if (shape_tables.five[line_code[side][m.x][m.y][d]]) return kWin;
+      if (shape_tables.five[line_code(side, m.x, m.y, d)]) return kWin;
   order_moves(list, side);
   int best = -kWin;
   for (const Point& m : list) {

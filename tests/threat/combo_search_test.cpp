@@ -225,7 +225,7 @@ ComboEntry entry_for(Key hash, int depth) { return combo_entry(hash, depth); }
 struct Snapshot {
   Key hash;
   Board board;
-  LineCode codes[3][kMaxBoard][kMaxBoard][4];
+  LineCode codes[kMaxBoard][kMaxBoard][4];
   int neighbours[kMaxBoard][kMaxBoard];
   std::uint8_t windows[kMaxBoard][kMaxBoard][4];
   int total;
@@ -234,7 +234,7 @@ struct Snapshot {
     Snapshot s;
     s.hash = position.hash;
     s.board = *position.board;
-    std::memcpy(s.codes, line_code, sizeof s.codes);
+    std::memcpy(s.codes, side1_line_code, sizeof s.codes);
     std::memcpy(s.neighbours, position.neighbour_count, sizeof s.neighbours);
     std::memcpy(s.windows, window_stones, sizeof s.windows);
     s.total = window_total;
