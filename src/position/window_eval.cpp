@@ -7,7 +7,7 @@
 
 namespace orin {
 
-std::uint8_t window_stones[kMaxBoard][kMaxBoard][4];
+std::uint8_t window_lines[4][kWindowLines][kWindowLineLength];
 int window_total = 0;
 int four_windows[3] = {};
 
@@ -80,48 +80,56 @@ struct ChangeTable {
 template <int stone, int delta>
 constexpr ChangeTable kChange(stone, delta);
 
-// Cell coordinates as wide as a pointer, so that the addresses of neighbouring windows
-// differ from the centre's by constants.
-using Index = std::ptrdiff_t;
-
-// Updates the window that ends k steps from (x, y) along d; returns the change of its score
-// for side 1.
-// With `write` false the counts are only read: the change the move would make.
-template <int stone, int delta, bool write, int d, int k>
-inline int change_window(Index x, Index y) {
-  std::uint8_t& stones = window_stones[x + k * kDirections[d].x][y + k * kDirections[d].y][d];
-  const int change = kChange<stone, delta>.change[stones];
-  if constexpr (write)
-    stones = static_cast<std::uint8_t>(stones + delta * (stone == 1 ? 1 : kWindowSide2));
-  return change;
+// The five windows through (x, y) along d, when they all exist: one word of eight counts
+// from the window ending at (x, y) on. The three counts past the fifth are read and written
+// back unchanged.
+template <int stone, int delta, bool write, int d>
+inline int change_all(int x, int y) {
+  std::uint8_t* const counts = &window_lines[d][window_line(x, y, d)][window_pos(x, y, d)];
+  std::uint64_t word;
+  std::memcpy(&word, counts, sizeof word);
+  const int* const change = kChange<stone, delta>.change;
+  const int sum = change[word & 0xff] + change[(word >> 8) & 0xff] +
+                  change[(word >> 16) & 0xff] + change[(word >> 24) & 0xff] +
+                  change[(word >> 32) & 0xff];
+  if constexpr (write) {
+    // One stone in each of the five counts. No count goes below 0 or past 5 stones of a
+    // side, so no byte carries or borrows into the next.
+    constexpr std::uint64_t kFiveCounts = 0x0000000101010101u;
+    constexpr std::uint64_t kStep = kFiveCounts * (stone == 1 ? 1 : kWindowSide2);
+    word = delta > 0 ? word + kStep : word - kStep;
+    std::memcpy(counts, &word, sizeof word);
+  }
+  return sum;
 }
 
-// The five windows through (x, y) along d, when they all exist.
-template <int stone, int delta, bool write, int d>
-inline int change_all(Index x, Index y) {
-  return change_window<stone, delta, write, d, 0>(x, y) +
-         change_window<stone, delta, write, d, 1>(x, y) +
-         change_window<stone, delta, write, d, 2>(x, y) +
-         change_window<stone, delta, write, d, 3>(x, y) +
-         change_window<stone, delta, write, d, 4>(x, y);
+// Updates the window that ends k steps from (x, y) along d; returns the change of its score
+// for side 1. With `write` false the counts are only read: the change the move would make.
+template <int stone, int delta, bool write, int d, int k>
+inline int change_window(std::uint8_t* counts) {
+  const int change = kChange<stone, delta>.change[counts[k]];
+  if constexpr (write)
+    counts[k] = static_cast<std::uint8_t>(counts[k] + delta * (stone == 1 ? 1 : kWindowSide2));
+  return change;
 }
 
 // Only the windows along d whose first and last cells are both on the board: the last
 // cell k steps on (k <= hi), the first k - 4 steps on (k - 4 >= lo).
 template <int stone, int delta, bool write, int d>
-inline int change_on_board(Index x, Index y) {
+inline int change_on_board(int x, int y) {
   const LineReach reach = line_reach<d>(x, y);
+  std::uint8_t* const counts = &window_lines[d][window_line(x, y, d)][window_pos(x, y, d)];
   int change = 0;
-  if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, write, d, 0>(x, y);
-  if (reach.lo <= -3 && reach.hi >= 1) change += change_window<stone, delta, write, d, 1>(x, y);
-  if (reach.lo <= -2 && reach.hi >= 2) change += change_window<stone, delta, write, d, 2>(x, y);
-  if (reach.lo <= -1 && reach.hi >= 3) change += change_window<stone, delta, write, d, 3>(x, y);
-  if (reach.hi >= 4) change += change_window<stone, delta, write, d, 4>(x, y);
+  if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, write, d, 0>(counts);
+  if (reach.lo <= -3 && reach.hi >= 1) change += change_window<stone, delta, write, d, 1>(counts);
+  if (reach.lo <= -2 && reach.hi >= 2) change += change_window<stone, delta, write, d, 2>(counts);
+  if (reach.lo <= -1 && reach.hi >= 3) change += change_window<stone, delta, write, d, 3>(counts);
+  if (reach.hi >= 4) change += change_window<stone, delta, write, d, 4>(counts);
   return change;
 }
 
 template <int stone, int delta, bool write = true>
-int change_windows(Index x, Index y) {
+int change_windows(int x, int y) {
   if (x >= 4 && y >= 4 && x <= position.width - 5 && y <= position.height - 5)
     return change_all<stone, delta, write, 0>(x, y) + change_all<stone, delta, write, 1>(x, y) +
            change_all<stone, delta, write, 2>(x, y) + change_all<stone, delta, write, 3>(x, y);
@@ -160,27 +168,64 @@ void take_fifth_cell(int side, Point end, int d, Point& best) {
   }
 }
 
+// The cell at position `pos` of line `line` along d (see window_line).
+Point cell_on_line(int d, int line, int pos) {
+  switch (d) {
+    case 0: return {line, pos};
+    case 1: return {pos, pos - (line - (kMaxBoard - 1))};
+    case 2: return {pos, line};
+    default: return {pos, line - pos};
+  }
+}
+
+// The positions of line `line` along d whose cells lie in the box, as [first, last]; empty
+// when first > last.
+struct PosRange {
+  int first, last;
+};
+PosRange box_positions(int d, int line) {
+  const Position& p = position;
+  auto max = [](int a, int b) { return a > b ? a : b; };
+  auto min = [](int a, int b) { return a < b ? a : b; };
+  switch (d) {
+    case 0: return {p.min_y, p.max_y};
+    case 1: {
+      const int x_minus_y = line - (kMaxBoard - 1);
+      return {max(p.min_x, p.min_y + x_minus_y), min(p.max_x, p.max_y + x_minus_y)};
+    }
+    case 2: return {p.min_x, p.max_x};
+    default: return {max(p.min_x, line - p.max_y), min(p.max_x, line - p.min_y)};
+  }
+}
+
 // A four window's cells all lie in the box, which holds every stone and the two cells
-// beyond it, so the windows that end in the box are all there are to read (a word may
-// take in a cell just outside it, whose windows hold no four). They are read eight counts
-// at a time, a row of counts being ten aligned words of two cells each: a word holds a
-// count equal to `four` exactly when its XOR with `four` in every byte has a zero byte,
-// which the borrow test tells for the word as a whole; only then are its bytes read.
+// beyond it, so the windows that end in the box are all there are to read: along each
+// direction, the lines through the box, each from its first position in the box to its
+// last. They are read eight counts at a time: a word holds a count equal to `four` exactly
+// when its XOR with `four` in every byte has a zero byte, which the borrow test tells for
+// the word as a whole; only then are its bytes read. A word may take in counts beyond the
+// box or the board, which hold no four (a window off the board and the padding hold 0).
 Point first_five_point_in_box(int side, int four) {
   constexpr std::uint64_t kBytes = 0x0101010101010101u;
   const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
+  const Position& p = position;
   Point best = kNoMove;
-  const int first_word = position.min_y / 2;
-  const int last_word = position.max_y / 2;
-  for (int x = position.min_x; x <= position.max_x; ++x) {
-    for (int w = first_word; w <= last_word; ++w) {
-      const std::uint8_t* bytes = &window_stones[x][2 * w][0];
-      std::uint64_t word;
-      std::memcpy(&word, bytes, sizeof word);
-      const std::uint64_t t = word ^ pattern;
-      if (((t - kBytes) & ~t & (kBytes << 7)) == 0) continue;
-      for (int b = 0; b < 8; ++b)
-        if (bytes[b] == four) take_fifth_cell(side, {x, 2 * w + b / 4}, b % 4, best);
+  for (int d = 0; d < 4; ++d) {
+    const int first_line = window_line(p.min_x, d == 1 ? p.max_y : p.min_y, d);
+    const int last_line = window_line(p.max_x, d == 1 ? p.min_y : p.max_y, d);
+    for (int line = first_line; line <= last_line; ++line) {
+      const PosRange range = box_positions(d, line);
+      for (int pos = range.first; pos <= range.last; pos += 8) {
+        const std::uint8_t* bytes = &window_lines[d][line][pos];
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        const std::uint64_t t = word ^ pattern;
+        if (((t - kBytes) & ~t & (kBytes << 7)) == 0) continue;
+        for (int b = 0; b < 8; ++b) {
+          if (bytes[b] != four) continue;
+          take_fifth_cell(side, cell_on_line(d, line, pos + b), d, best);
+        }
+      }
     }
   }
   return best;
@@ -200,7 +245,7 @@ Point first_five_point(int side, Point near) {
       for (int k = 0; k <= 4; ++k) {
         const Point end = {near.x + k * step.x, near.y + k * step.y};
         // Windows that do not exist hold 0, so only the end cell must be on the board.
-        if (!on_board(end.x, end.y) || window_stones[end.x][end.y][d] != four) continue;
+        if (!on_board(end.x, end.y) || window_stones(end.x, end.y, d) != four) continue;
         ++found;
         take_fifth_cell(side, end, d, best);
       }
@@ -215,9 +260,9 @@ void reset_window_counts(int side) {
   four_windows[1] = four_windows[2] = 0;
   const int width = position.width;
   const int height = position.height;
-  // The whole array, beyond the board too, so that a read of a window off the board
-  // (a word of counts reaching past the last column) finds 0.
-  std::memset(window_stones, 0, sizeof window_stones);
+  // The whole array, beyond the board too: the words read take in windows off the board
+  // and the padding after each line, which must read as empty.
+  std::memset(window_lines, 0, sizeof window_lines);
   const Board& board = *position.board;
   for (int x = 0; x < width; ++x)
     for (int y = 0; y < height; ++y)

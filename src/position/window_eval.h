@@ -14,17 +14,37 @@
 
 namespace orin {
 
-// [x][y][d]: the stones of both sides in the window that ends at (x, y) along d, packed as
-// count1 + kWindowSide2 * count2 (each 0..5), so that one byte read tells how the window's
-// score moves. A window that does not exist holds 0, whether it ends on the board or past
-// its width or height: the reset clears the whole array and no change reaches it.
+// The stones of both sides in every window, packed as count1 + kWindowSide2 * count2 (each
+// 0..5), so that one byte read tells how the window's score moves. A window is named by its
+// last cell and direction. The windows along each direction are kept line by line, so that
+// the five windows through a cell along d, which end on that cell and the four after it,
+// lie side by side and one 8-byte word reads or changes them all:
+// window_lines[d][window_line(x, y, d)][window_pos(x, y, d)]. A window that does not exist
+// holds 0, whether it ends on the board or past its width or height, and so does the
+// padding after each line: the reset clears the whole array and no change reaches them.
 constexpr int kWindowSide2 = 8;
-extern std::uint8_t window_stones[kMaxBoard][kMaxBoard][4];
+constexpr int kWindowLines = 2 * kMaxBoard - 1;
+// Room for a word read at the line's last cell.
+constexpr int kWindowLineLength = 32;
+static_assert(kWindowLineLength >= kMaxBoard + 7);
+extern std::uint8_t window_lines[4][kWindowLines][kWindowLineLength];
+
+// Lines along y are numbered by x, lines along x by y and diagonals by x - y (shifted to
+// start at 0) or x + y; the position along a line is y for lines along y and x otherwise,
+// so that it grows by one a step along d.
+constexpr int window_line(int x, int y, int d) {
+  return d == 0 ? x : d == 1 ? x - y + kMaxBoard - 1 : d == 2 ? y : x + y;
+}
+constexpr int window_pos(int x, int y, int d) { return d == 0 ? y : x; }
+
+inline std::uint8_t& window_stones(int x, int y, int d) {
+  return window_lines[d][window_line(x, y, d)][window_pos(x, y, d)];
+}
 extern int window_total;
 
 // The number of stones of `side` (1 or 2) in the window that ends at (x, y) along d.
 inline int window_count(int side, int x, int y, int d) {
-  const int stones = window_stones[x][y][d];
+  const int stones = window_stones(x, y, d);
   return side == 1 ? stones % kWindowSide2 : stones / kWindowSide2;
 }
 

@@ -42,7 +42,7 @@ TEST(Consistency, AuditNoticesEachKindOfDrift) {
       {"hash", [] { position.hash ^= Key{1} << 40; }},
       {"line code", [] { side1_line_code[7][7][1] ^= 0x0040; }},
       {"line code at the far corner", [] { side1_line_code[14][14][3] ^= 0x0001; }},
-      {"window count", [] { window_stones[7][11][0] += kWindowSide2; }},
+      {"window count", [] { window_stones(7, 11, 0) += kWindowSide2; }},
       {"window total", [] { window_total += 10; }},
       {"row mask of counted cells", [] { position.counted_rows[7] ^= 1u << 3; }},
       {"row mask of stones", [] { position.stone_rows[14] ^= 1u << 14; }},
@@ -79,12 +79,13 @@ bool box_covers_counted_cells() {
 }
 
 // What the position holds for the cells beyond the board's width or height: leftovers of
-// an earlier, larger board that no change on this board may touch.
+// an earlier, larger board that no change on this board may touch. For the window counts,
+// every count not of a window ending on the board, the padding after each line included.
 struct Beyond {
   int width, height;
   int counts[kMaxBoard][kMaxBoard];
   LineCode codes[kMaxBoard][kMaxBoard][4];
-  std::uint8_t windows[kMaxBoard][kMaxBoard][4];
+  std::uint8_t windows[4][kWindowLines][kWindowLineLength];
   RowMask counted_rows[kMaxBoard];
 
   void take() {
@@ -92,7 +93,7 @@ struct Beyond {
     height = position.height;
     std::memcpy(counts, position.neighbour_count, sizeof counts);
     std::memcpy(codes, side1_line_code, sizeof codes);
-    std::memcpy(windows, window_stones, sizeof windows);
+    std::memcpy(windows, window_lines, sizeof windows);
     std::memcpy(counted_rows, position.counted_rows, sizeof counted_rows);
   }
   bool untouched() const {
@@ -101,10 +102,19 @@ struct Beyond {
       for (int y = 0; y < kMaxBoard; ++y) {
         if (x < width && y < height) continue;
         if (counts[x][y] != position.neighbour_count[x][y]) return false;
-        if (std::memcmp(windows[x][y], window_stones[x][y], sizeof windows[x][y]) != 0) return false;
         if (std::memcmp(codes[x][y], side1_line_code[x][y], sizeof codes[x][y]) != 0) return false;
       }
     }
+    bool on_board_window[4][kWindowLines][kWindowLineLength] = {};
+    for (int x = 0; x < width; ++x)
+      for (int y = 0; y < height; ++y)
+        for (int d = 0; d < 4; ++d)
+          on_board_window[d][window_line(x, y, d)][window_pos(x, y, d)] = true;
+    for (int d = 0; d < 4; ++d)
+      for (int line = 0; line < kWindowLines; ++line)
+        for (int pos = 0; pos < kWindowLineLength; ++pos)
+          if (!on_board_window[d][line][pos] && windows[d][line][pos] != window_lines[d][line][pos])
+            return false;
     return true;
   }
 };

@@ -227,7 +227,7 @@ struct Snapshot {
   Board board;
   LineCode codes[kMaxBoard][kMaxBoard][4];
   int neighbours[kMaxBoard][kMaxBoard];
-  std::uint8_t windows[kMaxBoard][kMaxBoard][4];
+  std::uint8_t windows[4][kWindowLines][kWindowLineLength];
   int total;
 
   static Snapshot take() {
@@ -236,7 +236,7 @@ struct Snapshot {
     s.board = *position.board;
     std::memcpy(s.codes, side1_line_code, sizeof s.codes);
     std::memcpy(s.neighbours, position.neighbour_count, sizeof s.neighbours);
-    std::memcpy(s.windows, window_stones, sizeof s.windows);
+    std::memcpy(s.windows, window_lines, sizeof s.windows);
     s.total = window_total;
     return s;
   }
