@@ -205,7 +205,9 @@ PosRange box_positions(int d, int line) {
 // when its XOR with `four` in every byte has a zero byte, which the borrow test tells for
 // the word as a whole; only then are its bytes read. A word may take in counts beyond the
 // box or the board, which hold no four (a window off the board and the padding hold 0).
-Point first_five_point_in_box(int side, int four) {
+// With `any_will_do` the first five point found is returned, whichever it is.
+template <bool any_will_do>
+Point five_point_in_box(int side, int four) {
   constexpr std::uint64_t kBytes = 0x0101010101010101u;
   const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
   const Position& p = position;
@@ -224,6 +226,7 @@ Point first_five_point_in_box(int side, int four) {
         for (int b = 0; b < 8; ++b) {
           if (bytes[b] != four) continue;
           take_fifth_cell(side, cell_on_line(d, line, pos + b), d, best);
+          if (any_will_do && !(best == kNoMove)) return best;
         }
       }
     }
@@ -231,9 +234,8 @@ Point first_five_point_in_box(int side, int four) {
   return best;
 }
 
-}  // namespace
-
-Point first_five_point(int side, Point near) {
+template <bool any_will_do>
+Point five_point(int side, Point near) {
   const int four = side == 1 ? kFourOf1 : kFourOf2;
   if (!(near == kNoMove)) {
     // The windows through `near`: when they hold every four window of the side, the
@@ -248,12 +250,19 @@ Point first_five_point(int side, Point near) {
         if (!on_board(end.x, end.y) || window_stones(end.x, end.y, d) != four) continue;
         ++found;
         take_fifth_cell(side, end, d, best);
+        if (any_will_do && !(best == kNoMove)) return best;
       }
     }
     if (found == four_windows[side]) return best;
   }
-  return first_five_point_in_box(side, four);
+  return five_point_in_box<any_will_do>(side, four);
 }
+
+}  // namespace
+
+Point first_five_point(int side, Point near) { return five_point<false>(side, near); }
+
+bool has_five_point(int side, Point near) { return !(five_point<true>(side, near) == kNoMove); }
 
 void reset_window_counts(int side) {
   window_total = 0;

@@ -58,6 +58,8 @@ extern int four_windows[3];
 // a stone of its window being next to it. The windows through `near` are read first: when
 // they hold all the side's four windows (as after a move that made a four), nothing else is.
 Point first_five_point(int side, Point near = kNoMove);
+// Whether `side` has a five point at all: first_five_point short of looking for the first.
+bool has_five_point(int side, Point near = kNoMove);
 
 int window_score(int count1, int count2, int side);
 void reset_window_counts(int side);
