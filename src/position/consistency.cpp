@@ -28,10 +28,12 @@ bool line_codes_match() {
   return true;
 }
 
-// Recounts the window that ends at (x, y) in direction d; stones of 3 count for nobody.
-// A window that does not exist counts nothing.
-void recount_window(int x, int y, int d, int& count1, int& count2) {
+// Recounts the window that ends at (x, y) in direction d: the stones of sides 1 and 2, and
+// whether a winning-line stone lies in it (they count for nobody). A window that does not
+// exist counts nothing.
+void recount_window(int x, int y, int d, int& count1, int& count2, bool& blocked) {
   count1 = count2 = 0;
+  blocked = false;
   const int dx = kDirections[d].x;
   const int dy = kDirections[d].y;
   if (!on_board(x - 4 * dx, y - 4 * dy)) return;
@@ -39,6 +41,7 @@ void recount_window(int x, int y, int d, int& count1, int& count2) {
     const int v = position.board->cell[x - k * dx][y - k * dy];
     count1 += v == 1;
     count2 += v == 2;
+    blocked = blocked || v == kWinningLineStone;
   }
 }
 
@@ -48,10 +51,12 @@ bool window_counts_match() {
     for (int y = 0; y < position.height; ++y) {
       for (int d = 0; d < 4; ++d) {
         int count1, count2;
-        recount_window(x, y, d, count1, count2);
+        bool blocked;
+        recount_window(x, y, d, count1, count2, blocked);
         if (window_count(1, x, y, d) != count1 || window_count(2, x, y, d) != count2) return false;
-        fours[1] += count1 == 4 && count2 == 0;
-        fours[2] += count2 == 4 && count1 == 0;
+        if (((window_stones(x, y, d) & kWindowBlocked) != 0) != blocked) return false;
+        fours[1] += count1 == 4 && count2 == 0 && !blocked;
+        fours[2] += count2 == 4 && count1 == 0 && !blocked;
       }
     }
   }
@@ -80,7 +85,8 @@ int window_total_from_board(int perspective) {
     for (int y = 0; y < position.height; ++y) {
       for (int d = 0; d < 4; ++d) {
         int count1, count2;
-        recount_window(x, y, d, count1, count2);
+        bool blocked;
+        recount_window(x, y, d, count1, count2, blocked);
         total += window_score(count1, count2, perspective);
       }
     }

@@ -30,7 +30,7 @@ constexpr int score_for_side_1(int count1, int count2) {
 }
 
 // A window whose packed stones are one of these holds four stones of side 1, or of side 2,
-// and none of the other side's.
+// none of the other side's and no winning-line stone.
 constexpr int kFourOf1 = 4;
 constexpr int kFourOf2 = 4 * kWindowSide2;
 
@@ -56,22 +56,23 @@ static_assert(fours_of_2_change(5 * kScoreUnit + 20 * kFourUnit - 20) == -20);
 
 // How a window's score for side 1, and the four windows, move when one stone of `stone`
 // comes (+1) or goes (-1), by the window's packed stones before the change; a window holds
-// at most five stones.
+// at most five stones. A winning-line stone counts for nobody, so a blocked window scores
+// as its stones of sides 1 and 2 do, but it is never a four window.
 struct ChangeTable {
-  int change[kWindowSide2 * 6];
+  int change[2 * kWindowBlocked];
   constexpr ChangeTable(int stone, int delta) : change() {
     for (int c1 = 0; c1 < 6; ++c1) {
       for (int c2 = 0; c2 < 6; ++c2) {
         const int n1 = stone == 1 ? c1 + delta : c1;
         const int n2 = stone == 2 ? c2 + delta : c2;
-        const bool valid = n1 >= 0 && n1 <= 5 && n2 >= 0 && n2 <= 5;
+        if (n1 < 0 || n1 > 5 || n2 < 0 || n2 > 5) continue;
         const int before = c1 + kWindowSide2 * c2;
         const int after = n1 + kWindowSide2 * n2;
+        const int score = (score_for_side_1(n1, n2) - score_for_side_1(c1, c2)) * kScoreUnit;
         const int fours1 = (after == kFourOf1) - (before == kFourOf1);
         const int fours2 = (after == kFourOf2) - (before == kFourOf2);
-        change[before] = valid ? (score_for_side_1(n1, n2) - score_for_side_1(c1, c2)) * kScoreUnit +
-                                     fours1 * kFourUnit + fours2
-                               : 0;
+        change[before] = score + fours1 * kFourUnit + fours2;
+        change[kWindowBlocked + before] = score;
       }
     }
   }
@@ -153,17 +154,14 @@ int window_score(int count1, int count2, int side) {
 namespace {
 
 // The cell of the window ending at `end` along d that holds no stone of `side`: when the
-// window is a four window of the side, its fifth cell. An empty one is a five point and
-// replaces `best` if it comes first in candidate order.
+// window is a four window of the side, its fifth cell, which is empty and so a five point.
+// It replaces `best` if it comes first in candidate order.
 void take_fifth_cell(int side, Point end, int d, Point& best) {
   const Point step = kDirections[d];
   for (int j = 0; j < 5; ++j) {
     const Point cell = {end.x - j * step.x, end.y - j * step.y};
-    const int v = position.board->cell[cell.x][cell.y];
-    if (v == side) continue;
-    // A winning-line stone there leaves the window without a five point.
-    if (v == 0 && (best == kNoMove || cell.x < best.x || (cell.x == best.x && cell.y < best.y)))
-      best = cell;
+    if (position.board->cell[cell.x][cell.y] == side) continue;
+    if (best == kNoMove || cell.x < best.x || (cell.x == best.x && cell.y < best.y)) best = cell;
     return;
   }
 }
@@ -205,9 +203,7 @@ PosRange box_positions(int d, int line) {
 // when its XOR with `four` in every byte has a zero byte, which the borrow test tells for
 // the word as a whole; only then are its bytes read. A word may take in counts beyond the
 // box or the board, which hold no four (a window off the board and the padding hold 0).
-// With `any_will_do` the first five point found is returned, whichever it is.
-template <bool any_will_do>
-Point five_point_in_box(int side, int four) {
+Point first_five_point_in_box(int side, int four) {
   constexpr std::uint64_t kBytes = 0x0101010101010101u;
   const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
   const Position& p = position;
@@ -226,7 +222,6 @@ Point five_point_in_box(int side, int four) {
         for (int b = 0; b < 8; ++b) {
           if (bytes[b] != four) continue;
           take_fifth_cell(side, cell_on_line(d, line, pos + b), d, best);
-          if (any_will_do && !(best == kNoMove)) return best;
         }
       }
     }
@@ -234,8 +229,23 @@ Point five_point_in_box(int side, int four) {
   return best;
 }
 
-template <bool any_will_do>
-Point five_point(int side, Point near) {
+// Every window through (x, y) that lies on the board, a winning-line stone's cell, is
+// marked blocked.
+void mark_blocked_windows(int x, int y) {
+  for (int d = 0; d < 4; ++d) {
+    const Point step = kDirections[d];
+    for (int k = 0; k <= 4; ++k) {
+      const Point first = {x + (k - 4) * step.x, y + (k - 4) * step.y};
+      const Point last = {x + k * step.x, y + k * step.y};
+      if (on_board(first.x, first.y) && on_board(last.x, last.y))
+        window_stones(last.x, last.y, d) |= kWindowBlocked;
+    }
+  }
+}
+
+}  // namespace
+
+Point first_five_point(int side, Point near) {
   const int four = side == 1 ? kFourOf1 : kFourOf2;
   if (!(near == kNoMove)) {
     // The windows through `near`: when they hold every four window of the side, the
@@ -250,19 +260,12 @@ Point five_point(int side, Point near) {
         if (!on_board(end.x, end.y) || window_stones(end.x, end.y, d) != four) continue;
         ++found;
         take_fifth_cell(side, end, d, best);
-        if (any_will_do && !(best == kNoMove)) return best;
       }
     }
     if (found == four_windows[side]) return best;
   }
-  return five_point_in_box<any_will_do>(side, four);
+  return first_five_point_in_box(side, four);
 }
-
-}  // namespace
-
-Point first_five_point(int side, Point near) { return five_point<false>(side, near); }
-
-bool has_five_point(int side, Point near) { return !(five_point<true>(side, near) == kNoMove); }
 
 void reset_window_counts(int side) {
   window_total = 0;
@@ -273,6 +276,10 @@ void reset_window_counts(int side) {
   // and the padding after each line, which must read as empty.
   std::memset(window_lines, 0, sizeof window_lines);
   const Board& board = *position.board;
+  // Blocked windows first, so that the stones added next never count one as a four window.
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
+      if (board.cell[x][y] == kWinningLineStone) mark_blocked_windows(x, y);
   for (int x = 0; x < width; ++x)
     for (int y = 0; y < height; ++y)
       if (board.cell[x][y] != 0) apply_window_change(x, y, board.cell[x][y], 0, side);

@@ -15,7 +15,8 @@
 namespace orin {
 
 // The stones of both sides in every window, packed as count1 + kWindowSide2 * count2 (each
-// 0..5), so that one byte read tells how the window's score moves. A window is named by its
+// 0..5), plus kWindowBlocked when a winning-line stone lies in it, so that one byte read
+// tells how the window's score moves and whether it can ever hold five. A window is named by its
 // last cell and direction. The windows along each direction are kept line by line, so that
 // the five windows through a cell along d, which end on that cell and the four after it,
 // lie side by side and one 8-byte word reads or changes them all:
@@ -23,6 +24,9 @@ namespace orin {
 // holds 0, whether it ends on the board or past its width or height, and so does the
 // padding after each line: the reset clears the whole array and no change reaches them.
 constexpr int kWindowSide2 = 8;
+// Winning-line stones come only with the board of a turn, and the search never places or
+// lifts one, so the mark is set by the reset and stays until the next.
+constexpr int kWindowBlocked = 64;
 constexpr int kWindowLines = 2 * kMaxBoard - 1;
 // Room for a word read at the line's last cell.
 constexpr int kWindowLineLength = 32;
@@ -44,13 +48,13 @@ extern int window_total;
 
 // The number of stones of `side` (1 or 2) in the window that ends at (x, y) along d.
 inline int window_count(int side, int x, int y, int d) {
-  const int stones = window_stones(x, y, d);
+  const int stones = window_stones(x, y, d) & (kWindowBlocked - 1);
   return side == 1 ? stones % kWindowSide2 : stones / kWindowSide2;
 }
 
-// [side]: the windows on the board holding four stones of that side and none of the
-// other's. The fifth cell of such a window is a five point of the side, a cell where its
-// stone completes five, unless a winning-line stone fills it.
+// [side]: the windows on the board holding four stones of that side, none of the other's
+// and no winning-line stone. The fifth cell of such a window is empty: a five point of the
+// side, a cell where its stone completes five.
 extern int four_windows[3];
 
 // The first five point of `side` in candidate order (x, then y), found among the fifth
@@ -58,8 +62,9 @@ extern int four_windows[3];
 // a stone of its window being next to it. The windows through `near` are read first: when
 // they hold all the side's four windows (as after a move that made a four), nothing else is.
 Point first_five_point(int side, Point near = kNoMove);
-// Whether `side` has a five point at all: first_five_point short of looking for the first.
-bool has_five_point(int side, Point near = kNoMove);
+
+// Whether `side` has a five point: every four window has one.
+inline bool has_five_point(int side) { return four_windows[side] > 0; }
 
 int window_score(int count1, int count2, int side);
 void reset_window_counts(int side);

@@ -96,9 +96,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   if (ply == 0) best_move_memory.prefetch(key, may_be_remembered);
 
   // A five to make wins outright, with nothing to search or remember. Ordering would find
-  // it among the candidates; the four windows tell at once whether there is one. A side
-  // without a four window has no five point.
-  if (four_windows[side] > 0 && has_five_point(side, last_move)) return kWin;
+  // it among the candidates; the four windows tell at once whether there is one.
+  if (has_five_point(side)) return kWin;
 
   // A five point of the opponent must be blocked. Ordering would cut the candidates to
   // the first five-block among them, which is the first five point in candidate order, so

@@ -238,7 +238,7 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
 }
 
 // The main search asks the four windows, not ordering, whether the side to move has a five
-// (has_five_point, which may stop at any five point) and which cell it must block. The plain answers come from ordering the candidates by
+// (has_five_point) and which cell it must block. The plain answers come from ordering the candidates by
 // the shape tables: a five among them, else the first five-block in candidate order. Random
 // boards, winning-line stones among the stones, then random last-in-first-out places and
 // lifts made as the search makes them (window counts first), for both sides.
@@ -263,7 +263,7 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
             five = five || shape_tables.five[code];
             if (shape_tables.block_five[code] && block == kNoMove) block = m;
           }
-        ASSERT_TRUE(four_windows[side] > 0 || !five) << where;
+        ASSERT_EQ(has_five_point(side), five) << where;
         ASSERT_TRUE(four_windows[opponent_of(side)] > 0 || block == kNoMove) << where;
         // Whichever cell the search names as the last move: the one placed last, some
         // other cell, or none.
@@ -271,7 +271,6 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
         const Point other = {below(start.width), below(start.height)};
         for (const Point near : {last, other, kNoMove}) {
           ASSERT_EQ(first_five_point(side, near) != kNoMove, five) << where;
-          ASSERT_EQ(has_five_point(side, near), five) << where;
           ASSERT_EQ(first_five_point(opponent_of(side), near), block) << where;
         }
         if (!five && !(block == kNoMove)) {

@@ -43,6 +43,7 @@ TEST(Consistency, AuditNoticesEachKindOfDrift) {
       {"line code", [] { side1_line_code[7][7][1] ^= 0x0040; }},
       {"line code at the far corner", [] { side1_line_code[14][14][3] ^= 0x0001; }},
       {"window count", [] { window_stones(7, 11, 0) += kWindowSide2; }},
+      {"window marked blocked", [] { window_stones(7, 11, 0) ^= kWindowBlocked; }},
       {"window total", [] { window_total += 10; }},
       {"row mask of counted cells", [] { position.counted_rows[7] ^= 1u << 3; }},
       {"row mask of stones", [] { position.stone_rows[14] ^= 1u << 14; }},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "position/board.h"
@@ -74,6 +75,42 @@ TEST(WindowEval, CountsAreTheStonesOfEachSideInTheWindowEndingAtACell) {
   // would end at (2, 7) starts off the board, does not exist and counts nothing.
   EXPECT_EQ(window_count(1, 5, 7, 2), 1);
   EXPECT_EQ(window_count(1, 2, 7, 2), 0);
+}
+
+// A four window is one whose fifth cell a stone of its side can fill: a winning-line stone
+// in the window rules it out, wherever it lies, also after the search has placed and lifted
+// the fourth stone.
+TEST(WindowEval, AWinningLineStoneInAWindowKeepsItFromBeingAFourWindow) {
+  struct Case {
+    const char* name;
+    const char* board;  // row x = 7 of a 15 x 15 board, y from 3 on
+    int fours;
+    Point five_point;
+  };
+  const Case cases[] = {
+      {"open four", ". X X X X . .", 2, {7, 3}},
+      {"four against the stone", "# X X X X . .", 1, {7, 8}},
+      {"four with the stone inside", ". X X # X X .", 0, kNoMove},
+      {"four closed by the stone", "O X X X X # .", 0, kNoMove},
+  };
+  for (const Case& c : cases) {
+    std::string drawn;
+    for (int x = 0; x < 7; ++x) drawn += ". . . . . . . . . . . . . . .\n";
+    drawn += std::string(". . . ") + c.board + " . . . . .\n";
+    test::setup_position(drawn, 15);
+    EXPECT_EQ(four_windows[1], c.fours) << c.name;
+    EXPECT_EQ(has_five_point(1), c.fours > 0) << c.name;
+    EXPECT_EQ(first_five_point(1), c.five_point) << c.name;
+    // The fourth stone lifted and placed again by the search, as it would.
+    const Point last = {7, 7};
+    apply_window_change(last.x, last.y, 0, 1, 1);
+    set_cell(last.x, last.y, 0);
+    apply_window_change(last.x, last.y, 1, 0, 1);
+    set_cell(last.x, last.y, 1);
+    EXPECT_EQ(four_windows[1], c.fours) << c.name;
+    EXPECT_EQ(first_five_point(1, last), c.five_point) << c.name;
+    EXPECT_TRUE(position_is_consistent(1)) << c.name;
+  }
 }
 
 // The total a leaf reads below a move, computed without placing the stone, must be the total
