@@ -249,17 +249,26 @@ Point first_five_point(int side, Point near) {
   const int four = side == 1 ? kFourOf1 : kFourOf2;
   if (!(near == kNoMove)) {
     // The windows through `near`: when they hold every four window of the side, the
-    // first five point is among their fifth cells.
+    // first five point is among their fifth cells. Along each line they are the five counts
+    // from near's own on, read as one word: a count whose window does not exist, or ends
+    // past the board, holds 0. Only a word that may hold a four is read count by count.
+    constexpr std::uint64_t kBytes = 0x0101010101010101u;
+    constexpr std::uint64_t kFiveCounts = 0x000000FFFFFFFFFFu;
+    const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
     Point best = kNoMove;
     int found = 0;
     for (int d = 0; d < 4; ++d) {
+      const std::uint8_t* counts =
+          &window_lines[d][window_line(near.x, near.y, d)][window_pos(near.x, near.y, d)];
+      std::uint64_t word;
+      std::memcpy(&word, counts, sizeof word);
+      const std::uint64_t t = (word ^ pattern) | ~kFiveCounts;
+      if (((t - kBytes) & ~t & (kBytes << 7)) == 0) continue;
       const Point step = kDirections[d];
       for (int k = 0; k <= 4; ++k) {
-        const Point end = {near.x + k * step.x, near.y + k * step.y};
-        // Windows that do not exist hold 0, so only the end cell must be on the board.
-        if (!on_board(end.x, end.y) || window_stones(end.x, end.y, d) != four) continue;
+        if (counts[k] != four) continue;
         ++found;
-        take_fifth_cell(side, end, d, best);
+        take_fifth_cell(side, {near.x + k * step.x, near.y + k * step.y}, d, best);
       }
     }
     if (found == four_windows[side]) return best;
