@@ -31,7 +31,7 @@ std::vector<Point> candidate_cells() {
   std::vector<Point> cells;
   for (int x = 0; x < position.width; ++x)
     for (int y = 0; y < position.height; ++y)
-      if (bench_board.cell[x][y] == 0 && position.neighbour_count[x][y] > 0)
+      if (bench_board.cell[x][y] == 0 && ((position.marked_rows[x] >> y) & 1))
         cells.push_back({x, y});
   return cells;
 }

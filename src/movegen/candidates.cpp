@@ -14,7 +14,7 @@ static_assert(kMaxBoard <= 32);
 
 namespace {
 
-// The box scanned row by row through the row masks: in each row the cells with a count (or
+// The box scanned row by row through the row masks: in each row the cells with a mark (or
 // an `extra` bit) and no stone, lowest y first, which is the order of a cell-by-cell scan.
 template <bool with_extra>
 MoveList gather_in_box(const RowMask* extra) {
@@ -26,7 +26,7 @@ MoveList gather_in_box(const RowMask* extra) {
   const RowMask columns = (~RowMask{0} >> (31 - max_y)) & (~RowMask{0} << min_y);
   int n = 0;
   for (int x = position.min_x; x <= position.max_x; ++x) {
-    RowMask counted = position.counted_rows[x];
+    RowMask counted = position.marked_rows[x];
     if constexpr (with_extra) counted |= extra[x];
     for (RowMask bits = counted & ~position.stone_rows[x] & columns; bits; bits &= bits - 1)
       out[n++] = {x, std::countr_zero(bits)};
@@ -41,7 +41,7 @@ MoveList gather_candidates() { return gather_in_box<false>(nullptr); }
 
 MoveList gather_candidates_after(Point move, int side) {
   RowMask extra[kMaxBoard] = {};
-  add_cells_counted_by(move.x, move.y, side, extra);
+  add_cells_marked_by(move.x, move.y, side, extra);
   return gather_in_box<true>(extra);
 }
 

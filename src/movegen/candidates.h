@@ -1,6 +1,7 @@
-// Candidate moves: empty cells whose neighbour count is at least 1. gather_candidates
-// scans the bounding box (x, then y, ascending); gather_local_candidates walks the eight
-// rays from one cell, one to four steps, passing over stones and zero-count cells.
+// Candidate moves: the empty cells that draw attention (see Position::marked_rows).
+// gather_candidates scans the bounding box (x, then y, ascending); gather_local_candidates
+// walks the eight rays from one cell, one to four steps, passing over stones and unmarked
+// cells.
 // Both read the live position on the thinking thread and change nothing.
 #pragma once
 
@@ -11,7 +12,7 @@ namespace orin {
 
 MoveList gather_candidates();
 // gather_candidates after set_cell_uncounted placed a stone of `side` on `move`: the cells
-// the counts mark, with those the stone would have marked, empty and in the box.
+// marked, with those the stone would have marked, empty and in the box.
 MoveList gather_candidates_after(Point move, int side);
 MoveList gather_local_candidates(int x, int y);
 
@@ -23,7 +24,7 @@ inline int min_of(int a, int b) { return a < b ? a : b; }
 // tests the edges; the row masks tell a candidate in one read.
 template <int dx, int dy, typename Visit>
 inline void walk_ray(int x, int y, int steps, Visit& visit) {
-  const RowMask* counted = position.counted_rows;
+  const RowMask* counted = position.marked_rows;
   const RowMask* stones = position.stone_rows;
   for (int t = 1; t <= steps; ++t) {
     const int cx = x + t * dx;

@@ -1,8 +1,8 @@
 // The position of one turn: a reference to the manager's board (stones a search tries
 // are written into it and taken out again), the Zobrist hash of sides 1 and 2, the
-// bounding box that candidate generation scans and the per-cell neighbour counts.
+// bounding box that candidate generation scans and the cells that draw attention.
 // Owned by the thinking thread. Invariant: places and lifts made in last-in-first-out
-// order restore hash, board, counts and line codes exactly; the box only ever grows
+// order restore hash, board, marks and line codes exactly; the box only ever grows
 // until the next load.
 #pragma once
 
@@ -23,12 +23,22 @@ struct Position {
   Key hash = 0;
   Key zobrist[3][kMaxBoard][kMaxBoard] = {};       // [side][x][y], side 1 and 2
   int min_x = 0, max_x = 0, min_y = 0, max_y = 0;  // inclusive; empty when min > max
-  int neighbour_count[kMaxBoard][kMaxBoard] = {};  // >= 1 marks a candidate cell
-  // The same facts a row at a time, bit y of entry x, kept with every change so that
-  // candidate generation reads a whole row of cells at once: a count of at least 1, and
-  // a stone of any kind on the cell.
-  RowMask counted_rows[kMaxBoard] = {};
-  RowMask stone_rows[kMaxBoard] = {};
+  // The cells that draw attention, bit y of entry x: those next to a stone, and those two
+  // steps beyond either end of two stones of one kind side by side, each marked by the
+  // stone that came last while the cell was empty. A stone leaves the mark of its own cell
+  // as it found it. Candidates are the marked cells still empty.
+  RowMask marked_rows[kMaxBoard] = {};
+  RowMask stone_rows[kMaxBoard] = {};  // a stone of any kind on the cell
+  // A stone marks cells at most three rows from its own; its lift puts those rows back as
+  // they were before it came, rather than work out which marks only it had made. Entry i
+  // holds the rows for the i-th marking stone still on the board, from row `first` on.
+  static constexpr int kSavedRows = 7;
+  struct SavedRows {
+    int first;
+    RowMask rows[kSavedRows];
+  };
+  SavedRows saved_rows[kMaxCells];
+  int marking_stones = 0;
 };
 
 extern Position position;
@@ -36,7 +46,7 @@ extern Position position;
 // 3 - side for sides 1 and 2, 0 for anything else.
 constexpr int opponent_of(int side) { return side == 1 || side == 2 ? 3 - side : 0; }
 
-// Rebuilds everything (keys, box, counts, hash, line codes) from `board`, which the
+// Rebuilds everything (keys, box, marks, hash, line codes) from `board`, which the
 // position then uses as its own. Reseeds the random generator. Window counts are left
 // to reset_window_counts.
 void load_position(Board& board);
@@ -46,19 +56,16 @@ void load_position(Board& board);
 // it with apply_window_change made just before.
 void set_cell(int x, int y, int value);
 
-void update_neighbourhood(int x, int y, bool placing, int side);
-
-// set_cell short of the neighbour counts and their row masks, for a stone placed only for
-// a node whose children are all leaves and lifted again by the same call when that node
-// returns: such a node reads the counts only to gather its candidates, and
-// gather_candidates_after gathers them from the counts before the stone and the stone
-// itself. The box grows as with set_cell.
+// set_cell short of the marks, for a stone placed only for a node whose children are all
+// leaves and lifted again by the same call when that node returns: such a node reads the
+// marks only to gather its candidates, and gather_candidates_after gathers them from the
+// marks before the stone and the stone itself. The box grows as with set_cell.
 void set_cell_uncounted(int x, int y, int value);
 
-// Adds to `rows` (bit y of entry x) the cells whose counts a stone of `side` placed on
-// (x, y) raises: its empty neighbours, and the empty cells two steps beyond either end of a
-// pair it makes with a neighbour. The stone's own cell is not read.
-void add_cells_counted_by(int x, int y, int side, RowMask rows[kMaxBoard]);
+// Adds to `rows` (bit y of entry x) the cells a stone of `side` placed on (x, y) marks: its
+// empty neighbours, and the empty cells two steps beyond either end of a pair it makes with
+// a neighbour. The stone's own cell is not read.
+void add_cells_marked_by(int x, int y, int side, RowMask rows[kMaxBoard]);
 
 inline bool on_board(int x, int y) {
   return static_cast<unsigned>(x) < static_cast<unsigned>(position.width) &&

@@ -63,21 +63,41 @@ bool window_counts_match() {
   return fours[1] == four_windows[1] && fours[2] == four_windows[2];
 }
 
-// The row masks against the counts and the board they summarise.
+// The row masks against the board they summarise. A stone's own cell keeps whatever mark
+// it had, so only the empty cells' marks are compared.
 bool row_masks_match() {
   for (int x = 0; x < position.width; ++x) {
-    RowMask counted = 0;
+    RowMask marked = 0;
     RowMask stones = 0;
     for (int y = 0; y < position.height; ++y) {
-      if (position.neighbour_count[x][y] >= 1) counted |= RowMask{1} << y;
-      if (position.board->cell[x][y] != 0) stones |= RowMask{1} << y;
+      if (position.board->cell[x][y] != 0)
+        stones |= RowMask{1} << y;
+      else if (draws_attention(x, y))
+        marked |= RowMask{1} << y;
     }
-    if (position.counted_rows[x] != counted || position.stone_rows[x] != stones) return false;
+    if ((position.marked_rows[x] & ~stones) != marked || position.stone_rows[x] != stones)
+      return false;
   }
   return true;
 }
 
 }  // namespace
+
+// Looking out along each of the eight rays from the cell: a stone on the next cell, or two
+// stones of one kind on the two cells after it.
+bool draws_attention(int x, int y) {
+  const Board& board = *position.board;
+  for (const Point ray : kRays) {
+    const Point next = {x + ray.x, y + ray.y};
+    if (on_board(next.x, next.y) && board.cell[next.x][next.y] != 0) return true;
+    const Point second = {x + 2 * ray.x, y + 2 * ray.y};
+    const Point third = {x + 3 * ray.x, y + 3 * ray.y};
+    if (on_board(third.x, third.y) && board.cell[second.x][second.y] != 0 &&
+        board.cell[second.x][second.y] == board.cell[third.x][third.y])
+      return true;
+  }
+  return false;
+}
 
 int window_total_from_board(int perspective) {
   int total = 0;

@@ -63,14 +63,14 @@ inline int leaf_value(int total, int side, int root_side) {
 
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
 
-// A node whose children are all leaves reads the neighbour counts only to gather its
-// candidates, so the move that makes it leaves them as they are (set_cell_uncounted) and
-// the node gathers with that move added (gather_candidates_after).
-constexpr bool made_without_counts(int depth) { return depth == 1; }
+// A node whose children are all leaves reads the marks only to gather its candidates, so
+// the move that makes it leaves them as they are (set_cell_uncounted) and the node gathers
+// with that move added (gather_candidates_after).
+constexpr bool made_without_marks(int depth) { return depth == 1; }
 
 // Places (value 1 or 2) or lifts (0) the move that makes a child at child_depth.
 inline void make_for_child(Point move, int value, int child_depth) {
-  if (made_without_counts(child_depth))
+  if (made_without_marks(child_depth))
     set_cell_uncounted(move.x, move.y, value);
   else
     set_cell(move.x, move.y, value);
@@ -109,9 +109,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
 
   // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
-  const bool counts_lack_last_move = made_without_counts(depth) && !(last_move == kNoMove);
+  const bool marks_lack_last_move = made_without_marks(depth) && !(last_move == kNoMove);
   MoveList list = must_block                ? MoveList()
-                  : counts_lack_last_move ? gather_candidates_after(last_move, opponent)
+                  : marks_lack_last_move ? gather_candidates_after(last_move, opponent)
                                           : gather_candidates();
   std::uint8_t keys[kMaxCells];
   int first_largest = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "position/board.h"
+#include "position/consistency.h"
 #include "support/move_cells.h"
 #include "support/position_fixture.h"
 #include "support/random_stones.h"
@@ -136,19 +137,18 @@ TEST(Candidates, StonesPlacedInASearchCountAtOnce) {
 }
 
 // The plain scan that gather_candidates replaces with row masks: every cell of the box, x
-// then y ascending, that is empty and has a count of at least 1.
+// then y ascending, that is empty and draws attention by the rule worked out from the board.
 Cells plain_scan() {
   Cells cells;
   for (int x = position.min_x; x <= position.max_x; ++x)
     for (int y = position.min_y; y <= position.max_y; ++y)
-      if (position.neighbour_count[x][y] >= 1 && position.board->cell[x][y] == 0)
-        cells.emplace_back(x, y);
+      if (position.board->cell[x][y] == 0 && draws_attention(x, y)) cells.emplace_back(x, y);
   return cells;
 }
 
 // The plain walk that gather_local_candidates replaces with reads of the row masks: the
 // eight rays in order, one to four steps while on the board, each cell that is empty and
-// has a count of at least 1.
+// draws attention.
 Cells plain_local(int x, int y) {
   Cells cells;
   for (const Point ray : kRays)
@@ -156,14 +156,13 @@ Cells plain_local(int x, int y) {
       const int cx = x + t * ray.x;
       const int cy = y + t * ray.y;
       if (!on_board(cx, cy)) break;
-      if (position.neighbour_count[cx][cy] >= 1 && position.board->cell[cx][cy] == 0)
-        cells.emplace_back(cx, cy);
+      if (position.board->cell[cx][cy] == 0 && draws_attention(cx, cy)) cells.emplace_back(cx, cy);
     }
   return cells;
 }
 
 // Random boards of every width and height, square or not, then random last-in-first-out places and lifts (which
-// move counts both ways and grow the box): the masked gathers list what the plain scans do.
+// set and restore marks and grow the box): the masked gathers list what the plain scans do.
 TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
   std::mt19937 random(77);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -188,10 +187,10 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
   }
 }
 
-// A node whose children are all leaves is made without touching the neighbour counts;
-// its candidates, gathered from the counts before the stone and the stone itself, are
-// those a counted placement gives, on random boards of every shape, at the edges too.
-// Lifting the uncounted stone leaves the counts and masks as they were.
+// A node whose children are all leaves is made without touching the marks; its
+// candidates, gathered from the marks before the stone and the stone itself, are those a
+// marking placement gives, on random boards of every shape, at the edges too. Lifting the
+// unmarking stone leaves the marks as they were.
 TEST(Candidates, AnUncountedStoneGathersWhatACountedOneDoes) {
   std::mt19937 random(78);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -211,14 +210,11 @@ TEST(Candidates, AnUncountedStoneGathersWhatACountedOneDoes) {
         ASSERT_EQ(cells_of(gather_candidates_after(at, side)), counted)
             << "round " << round << " step " << step << " at (" << at.x << ", " << at.y << ")";
         set_cell_uncounted(at.x, at.y, 0);
-        ASSERT_EQ(std::memcmp(before.neighbour_count, position.neighbour_count,
-                              sizeof before.neighbour_count),
-                  0);
-        ASSERT_EQ(std::memcmp(before.counted_rows, position.counted_rows,
-                              sizeof before.counted_rows),
+        ASSERT_EQ(std::memcmp(before.marked_rows, position.marked_rows,
+                              sizeof before.marked_rows),
                   0);
       }
-      // Counted places and lifts between the trials, so that counts move both ways.
+      // Marking places and lifts between the trials, so that marks come and go.
       if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
         set_cell(at.x, at.y, side);
         placed.push_back(at);

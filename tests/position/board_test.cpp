@@ -12,14 +12,12 @@ namespace {
 
 using test::setup_position;
 
-// The neighbour counts as text, one line per x: '.' for 0, the digit otherwise.
-std::string counts_text() {
+// The marks as text, one line per x: '+' for a marked cell, '.' otherwise.
+std::string marks_text() {
   std::string text;
   for (int x = 0; x < position.width; ++x) {
-    for (int y = 0; y < position.height; ++y) {
-      const int n = position.neighbour_count[x][y];
-      text += n == 0 ? '.' : static_cast<char>('0' + n);
-    }
+    for (int y = 0; y < position.height; ++y)
+      text += (position.marked_rows[x] >> y & 1) != 0 ? '+' : '.';
     text += '\n';
   }
   return text;
@@ -45,12 +43,11 @@ TEST(Board, OpponentOfSwapsSidesAndRejectsEverythingElse) {
   EXPECT_EQ(opponent_of(3), 0);
 }
 
-TEST(Board, EmptyBoardLoadsWithEmptyBoxZeroHashAndNoCounts) {
+TEST(Board, EmptyBoardLoadsWithEmptyBoxZeroHashAndNoMarks) {
   setup_position(empty_board(15));
   EXPECT_EQ(box(), (Box{14, 0, 14, 0}));
   EXPECT_EQ(position.hash, 0u);
-  for (int x = 0; x < 15; ++x)
-    for (int y = 0; y < 15; ++y) ASSERT_EQ(position.neighbour_count[x][y], 0) << x << "," << y;
+  for (int x = 0; x < 15; ++x) ASSERT_EQ(position.marked_rows[x], 0u) << x;
 }
 
 TEST(Board, BoxGrowsByTwoAroundAStoneClampedToTheBoard) {
@@ -72,7 +69,7 @@ TEST(Board, BoxGrowsByTwoAroundAStoneClampedToTheBoard) {
   }
 }
 
-TEST(Board, LoneStoneCountsOnceOnEachOfItsEightNeighbours) {
+TEST(Board, LoneStoneMarksItsEightNeighbours) {
   setup_position(R"(
     . . . . . . . . . . . . . . .
     . . . . . . . . . . . . . . .
@@ -84,16 +81,16 @@ TEST(Board, LoneStoneCountsOnceOnEachOfItsEightNeighbours) {
     . . . . . . . X . . . . . . .
   )",
                  15);
-  EXPECT_EQ(counts_text(),
+  EXPECT_EQ(marks_text(),
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
-            "......111......\n"
-            "......1.1......\n"
-            "......111......\n"
+            "......+++......\n"
+            "......+.+......\n"
+            "......+++......\n"
             "...............\n"
             "...............\n"
             "...............\n"
@@ -102,18 +99,17 @@ TEST(Board, LoneStoneCountsOnceOnEachOfItsEightNeighbours) {
             "...............\n");
 }
 
-// A pair marks the cells two beyond either end. Loaded, each stone of the pair sees the
-// other and marks them; built with set_cell only the second stone does.
-constexpr const char* kPairCounts =
+// A pair marks the cells two beyond either end, as well as the cells next to its stones.
+constexpr const char* kPairMarks =
     "...............\n"
     "...............\n"
     "...............\n"
     "...............\n"
     "...............\n"
     "...............\n"
-    "......1221.....\n"
-    ".....21..12....\n"
-    "......1221.....\n"
+    "......++++.....\n"
+    ".....++..++....\n"
+    "......++++.....\n"
     "...............\n"
     "...............\n"
     "...............\n"
@@ -121,29 +117,30 @@ constexpr const char* kPairCounts =
     "...............\n"
     "...............\n";
 
-TEST(Board, LoadedPairCountsTwiceBeyondItsEnds) {
+TEST(Board, LoadedPairMarksTheCellsTwoBeyondItsEnds) {
   Board board = empty_board(15);
   board.cell[7][7] = board.cell[7][8] = 1;
   setup_position(board);
-  EXPECT_EQ(counts_text(), kPairCounts);
+  EXPECT_EQ(marks_text(), kPairMarks);
 }
 
-TEST(Board, PairBuiltWithSetCellCountsOnceBeyondItsEnds) {
+// Built with set_cell, the second stone marks the pair's ends; each stone keeps the mark its
+// cell had when it was filled, none for the first stone and one for the second, where a
+// load leaves stones unmarked.
+TEST(Board, PairBuiltWithSetCellMarksTheSameEmptyCells) {
   setup_position(empty_board(15));
   set_cell(7, 7, 1);
   set_cell(7, 8, 1);
-  // Row 7 differs: 1 beyond the ends, and each stone keeps the count its cell had when it
-  // was filled (0 for the first stone, 1 for the second).
-  EXPECT_EQ(counts_text(),
+  EXPECT_EQ(marks_text(),
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
-            "......1221.....\n"
-            ".....11.111....\n"
-            "......1221.....\n"
+            "......++++.....\n"
+            ".....++.+++....\n"
+            "......++++.....\n"
             "...............\n"
             "...............\n"
             "...............\n"
@@ -157,16 +154,16 @@ TEST(Board, StonesOfDifferentSidesAddOnlyAdjacency) {
   board.cell[7][7] = 1;
   board.cell[7][8] = 2;
   setup_position(board);
-  EXPECT_EQ(counts_text(),
+  EXPECT_EQ(marks_text(),
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
             "...............\n"
-            "......1221.....\n"
-            "......1..1.....\n"
-            "......1221.....\n"
+            "......++++.....\n"
+            "......+..+.....\n"
+            "......++++.....\n"
             "...............\n"
             "...............\n"
             "...............\n"
@@ -179,7 +176,7 @@ TEST(Board, WinningLineStonesCountAsAPairButLeaveTheHashAlone) {
   Board board = empty_board(15);
   board.cell[7][7] = board.cell[7][8] = 3;
   setup_position(board);
-  EXPECT_EQ(counts_text(), kPairCounts);
+  EXPECT_EQ(marks_text(), kPairMarks);
   EXPECT_EQ(position.hash, 0u);
 
   board.cell[3][3] = 1;
@@ -202,7 +199,7 @@ TEST(Board, PlaceAndLiftRestoreEverythingButTheGrownBox) {
   EXPECT_EQ(box(), (Box{5, 9, 5, 10}));
   const Board board_before = board;
   const Key hash_before = position.hash;
-  const std::string counts_before = counts_text();
+  const std::string marks_before = marks_text();
 
   set_cell(6, 6, 2);
   EXPECT_EQ(position.hash, hash_before ^ position.zobrist[2][6][6]);
@@ -210,7 +207,7 @@ TEST(Board, PlaceAndLiftRestoreEverythingButTheGrownBox) {
   set_cell(6, 6, 0);
 
   EXPECT_EQ(position.hash, hash_before);
-  EXPECT_EQ(counts_text(), counts_before);
+  EXPECT_EQ(marks_text(), marks_before);
   for (int x = 0; x < 15; ++x)
     for (int y = 0; y < 15; ++y) ASSERT_EQ(board.cell[x][y], board_before.cell[x][y]);
   EXPECT_EQ(box(), (Box{4, 9, 4, 10}));

@@ -45,7 +45,7 @@ TEST(Consistency, AuditNoticesEachKindOfDrift) {
       {"window count", [] { window_stones(7, 11, 0) += kWindowSide2; }},
       {"window marked blocked", [] { window_stones(7, 11, 0) ^= kWindowBlocked; }},
       {"window total", [] { window_total += 10; }},
-      {"row mask of counted cells", [] { position.counted_rows[7] ^= 1u << 3; }},
+      {"row mask of marked cells", [] { position.marked_rows[7] ^= 1u << 3; }},
       {"row mask of stones", [] { position.stone_rows[14] ^= 1u << 14; }},
       {"four windows of side 1", [] { ++four_windows[1]; }},
       {"four windows of side 2", [] { --four_windows[2]; }},
@@ -69,11 +69,11 @@ struct Box {
 
 Box box() { return {position.min_x, position.max_x, position.min_y, position.max_y}; }
 
-// Every cell with a positive count lies in the box; its x and y both do.
-bool box_covers_counted_cells() {
+// Every marked empty cell lies in the box; its x and y both do.
+bool box_covers_marked_cells() {
   for (int x = 0; x < position.width; ++x)
     for (int y = 0; y < position.height; ++y)
-      if (position.neighbour_count[x][y] > 0 &&
+      if (((position.marked_rows[x] & ~position.stone_rows[x]) >> y & 1) &&
           (x < position.min_x || x > position.max_x || y < position.min_y || y > position.max_y))
         return false;
   return true;
@@ -84,25 +84,24 @@ bool box_covers_counted_cells() {
 // every count not of a window ending on the board, the padding after each line included.
 struct Beyond {
   int width, height;
-  int counts[kMaxBoard][kMaxBoard];
   LineCode codes[kMaxBoard][kMaxBoard][4];
   std::uint8_t windows[4][kWindowLines][kWindowLineLength];
-  RowMask counted_rows[kMaxBoard];
+  RowMask marked_rows[kMaxBoard];
 
   void take() {
     width = position.width;
     height = position.height;
-    std::memcpy(counts, position.neighbour_count, sizeof counts);
     std::memcpy(codes, side1_line_code, sizeof codes);
     std::memcpy(windows, window_lines, sizeof windows);
-    std::memcpy(counted_rows, position.counted_rows, sizeof counted_rows);
+    std::memcpy(marked_rows, position.marked_rows, sizeof marked_rows);
   }
   bool untouched() const {
+    const RowMask beyond_height = ~((RowMask{1} << height) - 1);
     for (int x = 0; x < kMaxBoard; ++x) {
-      if (x >= width && counted_rows[x] != position.counted_rows[x]) return false;
+      const RowMask beyond = x >= width ? ~RowMask{0} : beyond_height;
+      if ((marked_rows[x] ^ position.marked_rows[x]) & beyond) return false;
       for (int y = 0; y < kMaxBoard; ++y) {
         if (x < width && y < height) continue;
-        if (counts[x][y] != position.neighbour_count[x][y]) return false;
         if (std::memcmp(codes[x][y], side1_line_code[x][y], sizeof codes[x][y]) != 0) return false;
       }
     }
@@ -123,7 +122,7 @@ struct Beyond {
 struct Placed {
   Point at;
   int side;
-  int counts_before[kMaxBoard][kMaxBoard];
+  RowMask marks_before[kMaxBoard];
 };
 
 // A `width` x `height` board with a random share of its cells holding stones of sides 1
@@ -139,8 +138,8 @@ Board random_board(int width, int height, bool with_threes,
 
 // From `start`, 200 random last-in-first-out places and lifts, each paired with its window
 // change as the searches make it, then every stone lifted again. After every step the
-// audit rebuilds every table from the board, the lift restores the counts, the box only
-// grows and covers every counted cell, nothing beyond the board's width or height changes,
+// audit rebuilds every table from the board, the lift restores the marks, the box only
+// grows and covers every marked empty cell, nothing beyond the board's width or height changes,
 // and the total that window_total_after predicted for a place is the total counted from
 // the board once the stone is on it.
 void stress_round(const Board& start, int perspective, const std::function<int(int)>& below,
@@ -166,7 +165,7 @@ void stress_round(const Board& start, int perspective, const std::function<int(i
       Placed& p = stack.emplace_back();
       p.at = at;
       p.side = 1 + below(2);
-      std::memcpy(p.counts_before, position.neighbour_count, sizeof p.counts_before);
+      std::memcpy(p.marks_before, position.marked_rows, sizeof p.marks_before);
       const int predicted = window_total_after(at.x, at.y, p.side, perspective);
       apply_window_change(at.x, at.y, p.side, 0, perspective);
       set_cell(at.x, at.y, p.side);
@@ -179,13 +178,13 @@ void stress_round(const Board& start, int perspective, const std::function<int(i
       apply_window_change(p.at.x, p.at.y, 0, p.side, perspective);
       set_cell(p.at.x, p.at.y, 0);
       ++empty_cells;
-      ASSERT_EQ(std::memcmp(p.counts_before, position.neighbour_count, sizeof p.counts_before), 0)
-          << where << " step " << step << ": counts not restored by the lift";
+      ASSERT_EQ(std::memcmp(p.marks_before, position.marked_rows, sizeof p.marks_before), 0)
+          << where << " step " << step << ": marks not restored by the lift";
       stack.pop_back();
     }
     ASSERT_TRUE(position_is_consistent(perspective)) << where << " step " << step;
     ASSERT_TRUE(box().contains(box_before)) << where << " step " << step;
-    ASSERT_TRUE(box_covers_counted_cells()) << where << " step " << step;
+    ASSERT_TRUE(box_covers_marked_cells()) << where << " step " << step;
     ASSERT_TRUE(beyond.untouched()) << where << " step " << step;
   }
 

@@ -78,37 +78,42 @@ TEST(WindowEval, CountsAreTheStonesOfEachSideInTheWindowEndingAtACell) {
 }
 
 // A four window is one whose fifth cell a stone of its side can fill: a winning-line stone
-// in the window rules it out, wherever it lies, also after the search has placed and lifted
-// the fourth stone.
+// in the window rules it out, wherever it lies, whether the fourth stone came with the
+// board or was placed by a search.
 TEST(WindowEval, AWinningLineStoneInAWindowKeepsItFromBeingAFourWindow) {
   struct Case {
     const char* name;
-    const char* board;  // row x = 7 of a 15 x 15 board, y from 3 on
+    const char* board;  // row x = 7 of a 15 x 15 board, y from 3 on; the search plays (7, 7)
     int fours;
     Point five_point;
   };
   const Case cases[] = {
-      {"open four", ". X X X X . .", 2, {7, 3}},
-      {"four against the stone", "# X X X X . .", 1, {7, 8}},
-      {"four with the stone inside", ". X X # X X .", 0, kNoMove},
-      {"four closed by the stone", "O X X X X # .", 0, kNoMove},
+      {"open four", ". X X X . . .", 2, {7, 3}},
+      {"four against the stone", "# X X X . . .", 1, {7, 8}},
+      {"four with the stone inside", ". X X # . X .", 0, kNoMove},
+      {"four closed by the stone", "O X X X . # .", 0, kNoMove},
   };
+  const Point move = {7, 7};
   for (const Case& c : cases) {
     std::string drawn;
     for (int x = 0; x < 7; ++x) drawn += ". . . . . . . . . . . . . . .\n";
     drawn += std::string(". . . ") + c.board + " . . . . .\n";
-    test::setup_position(drawn, 15);
+    Board& board = test::setup_position(drawn, 15);
+    EXPECT_EQ(four_windows[1], 0) << c.name;
+
+    apply_window_change(move.x, move.y, 1, 0, 1);
+    set_cell(move.x, move.y, 1);
     EXPECT_EQ(four_windows[1], c.fours) << c.name;
     EXPECT_EQ(has_five_point(1), c.fours > 0) << c.name;
+    EXPECT_EQ(first_five_point(1, move), c.five_point) << c.name;
     EXPECT_EQ(first_five_point(1), c.five_point) << c.name;
-    // The fourth stone lifted and placed again by the search, as it would.
-    const Point last = {7, 7};
-    apply_window_change(last.x, last.y, 0, 1, 1);
-    set_cell(last.x, last.y, 0);
-    apply_window_change(last.x, last.y, 1, 0, 1);
-    set_cell(last.x, last.y, 1);
+    EXPECT_TRUE(position_is_consistent(1)) << c.name;
+
+    // The same board loaded with the stone on it.
+    const Board with_move = board;
+    test::setup_position(with_move);
     EXPECT_EQ(four_windows[1], c.fours) << c.name;
-    EXPECT_EQ(first_five_point(1, last), c.five_point) << c.name;
+    EXPECT_EQ(first_five_point(1), c.five_point) << c.name;
     EXPECT_TRUE(position_is_consistent(1)) << c.name;
   }
 }

@@ -226,7 +226,7 @@ struct Snapshot {
   Key hash;
   Board board;
   LineCode codes[kMaxBoard][kMaxBoard][4];
-  int neighbours[kMaxBoard][kMaxBoard];
+  RowMask marks[kMaxBoard];
   std::uint8_t windows[4][kWindowLines][kWindowLineLength];
   int total;
 
@@ -235,7 +235,7 @@ struct Snapshot {
     s.hash = position.hash;
     s.board = *position.board;
     std::memcpy(s.codes, side1_line_code, sizeof s.codes);
-    std::memcpy(s.neighbours, position.neighbour_count, sizeof s.neighbours);
+    std::memcpy(s.marks, position.marked_rows, sizeof s.marks);
     std::memcpy(s.windows, window_lines, sizeof s.windows);
     s.total = window_total;
     return s;
@@ -247,8 +247,8 @@ void expect_same_position(const Snapshot& before) {
   EXPECT_EQ(after.hash, before.hash);
   EXPECT_EQ(board_to_text(after.board), board_to_text(before.board));
   EXPECT_EQ(std::memcmp(after.codes, before.codes, sizeof after.codes), 0) << "line codes";
-  EXPECT_EQ(std::memcmp(after.neighbours, before.neighbours, sizeof after.neighbours), 0)
-      << "neighbour counts";
+  EXPECT_EQ(std::memcmp(after.marks, before.marks, sizeof after.marks), 0)
+      << "marks";
   EXPECT_EQ(std::memcmp(after.windows, before.windows, sizeof after.windows), 0)
       << "window counts";
   EXPECT_EQ(after.total, before.total);
