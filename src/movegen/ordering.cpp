@@ -47,14 +47,23 @@ bool answers_three(Point move, int d, LineCode side1_code, int side) {
   return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
 }
 
+// A move's sort key counts its lines with a four in units of kFourKey, more than its threes
+// and twos can add up to.
+static_assert(4 * (kOpenThreeKey + kTwoKey) < kFourKey);
+
 // The forced list: every four-maker once per line it makes a four on, then every answer
 // to the opponent's three once per line it answers on, each in list order. Only reached
-// when the opponent has a three to answer, so it may read the tables again.
-[[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int side) {
+// when the opponent has a three to answer, first answered by move `answer_at`. The scan
+// that found it has given every move before it a key and found none of them answering, so
+// those moves are taken from their keys; the rest read the tables again.
+[[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int side, const std::uint8_t* key,
+                                              int answer_at) {
   MoveList fours;
   MoveList answers;
+  for (int i = 0; i < answer_at; ++i)
+    for (int lines = key[i] / kFourKey; lines > 0; --lines) fours.push_back(list[i]);
   const std::uint8_t* flags_of = shape_tables.flags[side - 1];
-  for (int i = 0; i < list.count; ++i) {
+  for (int i = answer_at; i < list.count; ++i) {
     const Point move = list[i];
     const LineCode* codes = side1_line_code[move.x][move.y];
     // Most moves make no four and answer nothing: one test passes them over whole.
@@ -256,6 +265,7 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
   Point* move = list.data();
   const int n = list.count;
   int first_block = -1;
+  int answer_at = -1;
   bool must_answer = false;
   int largest = -1;
   first_largest = 0;
@@ -288,6 +298,7 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
         const int f[4] = {f0, f1, f2, f3};
         for (int d = 0; d < 4 && !must_answer; ++d)
           must_answer = (f[d] & kShapeThreeDefence) && answers_three(move[i], d, codes[d], side);
+        if (must_answer) answer_at = i;
         if (five_free && must_answer) break;
       }
     }
@@ -298,7 +309,7 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
     return Ordering::kCut;
   }
   if (must_answer) {
-    keep_fours_and_answers(list, side);
+    keep_fours_and_answers(list, side, key, answer_at);
     return Ordering::kCut;
   }
   return Ordering::kUnsorted;
