@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "position/board.h"
+#include "position/line_codes.h"
+#include "position/shape_tables.h"
 
 namespace orin {
 
@@ -84,7 +86,7 @@ constexpr ChangeTable kChange(stone, delta);
 // The five windows through (x, y) along d, when they all exist: one word of eight counts
 // from the window ending at (x, y) on. The three counts past the fifth are read and written
 // back unchanged.
-template <int stone, int delta, bool write, int d>
+template <int stone, int delta, int d>
 inline int change_all(int x, int y) {
   std::uint8_t* const counts = &window_lines[d][window_line(x, y, d)][window_pos(x, y, d)];
   std::uint64_t word;
@@ -93,51 +95,48 @@ inline int change_all(int x, int y) {
   const int sum = change[word & 0xff] + change[(word >> 8) & 0xff] +
                   change[(word >> 16) & 0xff] + change[(word >> 24) & 0xff] +
                   change[(word >> 32) & 0xff];
-  if constexpr (write) {
-    // One stone in each of the five counts. No count goes below 0 or past 5 stones of a
-    // side, so no byte carries or borrows into the next.
-    constexpr std::uint64_t kFiveCounts = 0x0000000101010101u;
-    constexpr std::uint64_t kStep = kFiveCounts * (stone == 1 ? 1 : kWindowSide2);
-    word = delta > 0 ? word + kStep : word - kStep;
-    std::memcpy(counts, &word, sizeof word);
-  }
+  // One stone in each of the five counts. No count goes below 0 or past 5 stones of a side,
+  // so no byte carries or borrows into the next.
+  constexpr std::uint64_t kFiveCounts = 0x0000000101010101u;
+  constexpr std::uint64_t kStep = kFiveCounts * (stone == 1 ? 1 : kWindowSide2);
+  word = delta > 0 ? word + kStep : word - kStep;
+  std::memcpy(counts, &word, sizeof word);
   return sum;
 }
 
 // Updates the window that ends k steps from (x, y) along d; returns the change of its score
-// for side 1. With `write` false the counts are only read: the change the move would make.
-template <int stone, int delta, bool write, int d, int k>
+// for side 1.
+template <int stone, int delta, int d, int k>
 inline int change_window(std::uint8_t* counts) {
   const int change = kChange<stone, delta>.change[counts[k]];
-  if constexpr (write)
-    counts[k] = static_cast<std::uint8_t>(counts[k] + delta * (stone == 1 ? 1 : kWindowSide2));
+  counts[k] = static_cast<std::uint8_t>(counts[k] + delta * (stone == 1 ? 1 : kWindowSide2));
   return change;
 }
 
 // Only the windows along d whose first and last cells are both on the board: the last
 // cell k steps on (k <= hi), the first k - 4 steps on (k - 4 >= lo).
-template <int stone, int delta, bool write, int d>
+template <int stone, int delta, int d>
 inline int change_on_board(int x, int y) {
   const LineReach reach = line_reach<d>(x, y);
   std::uint8_t* const counts = &window_lines[d][window_line(x, y, d)][window_pos(x, y, d)];
   int change = 0;
-  if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, write, d, 0>(counts);
-  if (reach.lo <= -3 && reach.hi >= 1) change += change_window<stone, delta, write, d, 1>(counts);
-  if (reach.lo <= -2 && reach.hi >= 2) change += change_window<stone, delta, write, d, 2>(counts);
-  if (reach.lo <= -1 && reach.hi >= 3) change += change_window<stone, delta, write, d, 3>(counts);
-  if (reach.hi >= 4) change += change_window<stone, delta, write, d, 4>(counts);
+  if (reach.lo <= -4 && reach.hi >= 0) change += change_window<stone, delta, d, 0>(counts);
+  if (reach.lo <= -3 && reach.hi >= 1) change += change_window<stone, delta, d, 1>(counts);
+  if (reach.lo <= -2 && reach.hi >= 2) change += change_window<stone, delta, d, 2>(counts);
+  if (reach.lo <= -1 && reach.hi >= 3) change += change_window<stone, delta, d, 3>(counts);
+  if (reach.hi >= 4) change += change_window<stone, delta, d, 4>(counts);
   return change;
 }
 
-template <int stone, int delta, bool write = true>
+template <int stone, int delta>
 int change_windows(int x, int y) {
   if (x >= 4 && y >= 4 && x <= position.width - 5 && y <= position.height - 5)
-    return change_all<stone, delta, write, 0>(x, y) + change_all<stone, delta, write, 1>(x, y) +
-           change_all<stone, delta, write, 2>(x, y) + change_all<stone, delta, write, 3>(x, y);
-  return change_on_board<stone, delta, write, 0>(x, y) +
-         change_on_board<stone, delta, write, 1>(x, y) +
-         change_on_board<stone, delta, write, 2>(x, y) +
-         change_on_board<stone, delta, write, 3>(x, y);
+    return change_all<stone, delta, 0>(x, y) + change_all<stone, delta, 1>(x, y) +
+           change_all<stone, delta, 2>(x, y) + change_all<stone, delta, 3>(x, y);
+  return change_on_board<stone, delta, 0>(x, y) +
+         change_on_board<stone, delta, 1>(x, y) +
+         change_on_board<stone, delta, 2>(x, y) +
+         change_on_board<stone, delta, 3>(x, y);
 }
 
 // A score or change for side 1 as `side` sees it: side 2 the opposite, anyone else nothing.
@@ -276,7 +275,47 @@ Point first_five_point(int side, Point near) {
   return first_five_point_in_box(side, four);
 }
 
+namespace {
+
+// What a stone placed on an empty cell changes in the total along one line, as the side
+// placing it sees the total, by the cell's line code as that side sees it: the five windows
+// through the cell along the line lie within the code's eight cells and the cell itself. A
+// field of 3 (off the board) leaves its windows out, as such windows do not exist; a
+// winning-line stone reads as empty in a code, as it counts for nobody in a window. So a
+// leaf's total is four lookups instead of twenty window counts. Filled by the first reset.
+std::int16_t placement_gain[kLineCodes];
+bool placement_gains_built = false;
+
+// The field of the cell at offset k (-4..4, not 0) in a line code.
+constexpr int field_at(int code, int k) {
+  const int shift = k < 0 ? 2 * (-k - 1) + 8 : 2 * (4 - k);
+  return (code >> shift) & 3;
+}
+
+void build_placement_gains() {
+  for (int code = 0; code < kLineCodes; ++code) {
+    int gain = 0;
+    for (int first = -4; first <= 0; ++first) {
+      int own = 0, other = 0;
+      bool on_board = true;
+      for (int k = first; k < first + 5; ++k) {
+        if (k == 0) continue;
+        const int field = field_at(code, k);
+        on_board = on_board && field != 3;
+        own += field == 1;
+        other += field == 2;
+      }
+      if (on_board) gain += score_for_side_1(own + 1, other) - score_for_side_1(own, other);
+    }
+    placement_gain[code] = static_cast<std::int16_t>(gain);
+  }
+  placement_gains_built = true;
+}
+
+}  // namespace
+
 void reset_window_counts(int side) {
+  if (!placement_gains_built) build_placement_gains();
   window_total = 0;
   four_windows[1] = four_windows[2] = 0;
   const int width = position.width;
@@ -320,10 +359,13 @@ void apply_window_change(int x, int y, int placed, int lifted, int side) {
 }
 
 int window_total_after(int x, int y, int stone, int side) {
-  const int change = stone == 1   ? change_windows<1, 1, false>(x, y)
-                     : stone == 2 ? change_windows<2, 1, false>(x, y)
-                                  : 0;
-  return window_total + seen_by(side, score_change_of(change));
+  if (stone != 1 && stone != 2) return window_total;
+  std::uint64_t codes;
+  std::memcpy(&codes, side1_line_code[x][y], sizeof codes);
+  if (stone == 2) codes = swap_sides_of_fields(codes);
+  const int gain = placement_gain[codes & 0xffff] + placement_gain[(codes >> 16) & 0xffff] +
+                   placement_gain[(codes >> 32) & 0xffff] + placement_gain[codes >> 48];
+  return window_total + seen_by(side, stone == 1 ? gain : -gain);
 }
 
 }  // namespace orin

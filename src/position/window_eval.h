@@ -73,7 +73,8 @@ void reset_window_counts(int side);
 void apply_window_change(int x, int y, int placed, int lifted, int side);
 // The total that placing a stone of `stone` on the empty cell (x, y) would give, for the
 // perspective `side`, with nothing changed: all a leaf below that move reads, so a node
-// whose children are leaves need not place and lift them.
+// whose children are leaves need not place and lift them. Worked out from the cell's line
+// codes, which must be current.
 int window_total_after(int x, int y, int stone, int side);
 
 }  // namespace orin
