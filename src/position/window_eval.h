@@ -16,10 +16,10 @@ namespace orin {
 
 // The stones of both sides in every window, packed as count1 + kWindowSide2 * count2 (each
 // 0..5), plus kWindowBlocked when a winning-line stone lies in it, so that one byte read
-// tells how the window's score moves and whether it can ever hold five. A window is named by its
-// last cell and direction. The windows along each direction are kept line by line, so that
-// the five windows through a cell along d, which end on that cell and the four after it,
-// lie side by side and one 8-byte word reads or changes them all:
+// tells how the window's score moves and whether it can ever hold five. A window is named
+// by its last cell and direction. The windows along each direction are kept line by line,
+// so that the five windows through a cell along d, which end on that cell and the four
+// after it, lie side by side and one 8-byte word reads or changes them all:
 // window_lines[d][window_line(x, y, d)][window_pos(x, y, d)]. A window that does not exist
 // holds 0, whether it ends on the board or past its width or height, and so does the
 // padding after each line: the reset clears the whole array and no change reaches them.

@@ -161,8 +161,9 @@ Cells plain_local(int x, int y) {
   return cells;
 }
 
-// Random boards of every width and height, square or not, then random last-in-first-out places and lifts (which
-// set and restore marks and grow the box): the masked gathers list what the plain scans do.
+// Random boards of every width and height, square or not, then random last-in-first-out
+// places and lifts (which set and restore marks and grow the box): the masked gathers list
+// what the plain scans do.
 TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
   std::mt19937 random(77);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };

@@ -238,10 +238,10 @@ TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
 }
 
 // The main search asks the four windows, not ordering, whether the side to move has a five
-// (has_five_point) and which cell it must block. The plain answers come from ordering the candidates by
-// the shape tables: a five among them, else the first five-block in candidate order. Random
-// boards, winning-line stones among the stones, then random last-in-first-out places and
-// lifts made as the search makes them (window counts first), for both sides.
+// (has_five_point) and which cell it must block. The plain answers come from ordering the
+// candidates by the shape tables: a five among them, else the first five-block in candidate
+// order. Random boards, winning-line stones among the stones, then random last-in-first-out
+// places and lifts made as the search makes them (window counts first), for both sides.
 TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
   std::mt19937 rng(5150);
   auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
