@@ -26,9 +26,9 @@ MoveList gather_in_box(const RowMask* extra) {
   const RowMask columns = (~RowMask{0} >> (31 - max_y)) & (~RowMask{0} << min_y);
   int n = 0;
   for (int x = position.min_x; x <= position.max_x; ++x) {
-    RowMask counted = position.marked_rows[x];
-    if constexpr (with_extra) counted |= extra[x];
-    for (RowMask bits = counted & ~position.stone_rows[x] & columns; bits; bits &= bits - 1)
+    RowMask marked = position.marked_rows[x];
+    if constexpr (with_extra) marked |= extra[x];
+    for (RowMask bits = marked & ~position.stone_rows[x] & columns; bits; bits &= bits - 1)
       out[n++] = {x, std::countr_zero(bits)};
   }
   list.count = n;

@@ -11,7 +11,7 @@
 namespace orin {
 
 MoveList gather_candidates();
-// gather_candidates after set_cell_uncounted placed a stone of `side` on `move`: the cells
+// gather_candidates after set_cell_unmarked placed a stone of `side` on `move`: the cells
 // marked, with those the stone would have marked, empty and in the box.
 MoveList gather_candidates_after(Point move, int side);
 MoveList gather_local_candidates(int x, int y);
@@ -24,12 +24,12 @@ inline int min_of(int a, int b) { return a < b ? a : b; }
 // tests the edges; the row masks tell a candidate in one read.
 template <int dx, int dy, typename Visit>
 inline void walk_ray(int x, int y, int steps, Visit& visit) {
-  const RowMask* counted = position.marked_rows;
+  const RowMask* marked = position.marked_rows;
   const RowMask* stones = position.stone_rows;
   for (int t = 1; t <= steps; ++t) {
     const int cx = x + t * dx;
     const int cy = y + t * dy;
-    visit(Point{cx, cy}, static_cast<bool>(((counted[cx] & ~stones[cx]) >> cy) & 1));
+    visit(Point{cx, cy}, static_cast<bool>(((marked[cx] & ~stones[cx]) >> cy) & 1));
   }
 }
 

@@ -37,16 +37,6 @@ void keep_only(MoveList& list, Point move) {
   list.count = 1;
 }
 
-// Whether the opponent's three on line d through `move` needs answering there, given the
-// two cells five steps out; `side1_code` is the line's stored code.
-bool answers_three(Point move, int d, LineCode side1_code, int side) {
-  const Point step = kDirections[d];
-  const int back = cell_state(move.x - 5 * step.x, move.y - 5 * step.y, side);
-  const int forward = cell_state(move.x + 5 * step.x, move.y + 5 * step.y, side);
-  const int code = line_code_seen_by(side, side1_code);
-  return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
-}
-
 // A move's sort key counts its lines with a four in units of kFourKey, more than its threes
 // and twos can add up to.
 static_assert(4 * (kOpenThreeKey + kTwoKey) < kFourKey);
@@ -73,7 +63,7 @@ static_assert(4 * (kOpenThreeKey + kTwoKey) < kFourKey);
     for (int d = 0; d < 4; ++d) {
       const int flags = flags_of[codes[d]];
       if (flags & kShapeFour) fours.push_back(move);
-      if ((flags & kShapeThreeDefence) && answers_three(move, d, codes[d], side))
+      if ((flags & kShapeThreeDefence) && stops_three(move, d, codes[d], side))
         answers.push_back(move);
     }
   }
@@ -297,7 +287,7 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
       if ((any & kShapeThreeDefence) && !must_answer && first_block < 0) {
         const int f[4] = {f0, f1, f2, f3};
         for (int d = 0; d < 4 && !must_answer; ++d)
-          must_answer = (f[d] & kShapeThreeDefence) && answers_three(move[i], d, codes[d], side);
+          must_answer = (f[d] & kShapeThreeDefence) && stops_three(move[i], d, codes[d], side);
         if (must_answer) answer_at = i;
         if (five_free && must_answer) break;
       }

@@ -129,7 +129,7 @@ void load_position(Board& board) {
 
 namespace {
 
-template <bool counted>
+template <bool marking>
 inline void change_cell(int x, int y, int value) {
   int& cell = position.board->cell[x][y];
   const int old = cell;
@@ -141,7 +141,7 @@ inline void change_cell(int x, int y, int value) {
   cell = value;
   RowMask& stones = position.stone_rows[x];
   stones = (stones & ~bit_of(y)) | (static_cast<RowMask>(value != 0) << y);
-  if constexpr (counted) {
+  if constexpr (marking) {
     Position& p = position;
     const int first = first_saved_row(x);
     if (value != 0) {
@@ -171,7 +171,7 @@ inline void change_cell(int x, int y, int value) {
 
 void set_cell(int x, int y, int value) { change_cell<true>(x, y, value); }
 
-void set_cell_uncounted(int x, int y, int value) { change_cell<false>(x, y, value); }
+void set_cell_unmarked(int x, int y, int value) { change_cell<false>(x, y, value); }
 
 void add_cells_marked_by(int x, int y, int side, RowMask rows[kMaxBoard]) {
   mark_cells(*position.board, x, y, side, rows);

@@ -60,7 +60,7 @@ void set_cell(int x, int y, int value);
 // leaves and lifted again by the same call when that node returns: such a node reads the
 // marks only to gather its candidates, and gather_candidates_after gathers them from the
 // marks before the stone and the stone itself. The box grows as with set_cell.
-void set_cell_uncounted(int x, int y, int value);
+void set_cell_unmarked(int x, int y, int value);
 
 // Adds to `rows` (bit y of entry x) the cells a stone of `side` placed on (x, y) marks: its
 // empty neighbours, and the empty cells two steps beyond either end of a pair it makes with

@@ -8,11 +8,8 @@ LineCode side1_line_code[kMaxBoard][kMaxBoard][4];
 
 namespace {
 
-// Where the field of a cell at offset `k` from the centre sits in the centre's code.
-constexpr int field_shift(int k) { return k < 0 ? 2 * (-k - 1) + 8 : 2 * (4 - k); }
-
-static_assert(field_shift(-4) == 14 && field_shift(-1) == 8);
-static_assert(field_shift(1) == 6 && field_shift(4) == 0);
+static_assert(line_code_field_shift(-4) == 14 && line_code_field_shift(-1) == 8);
+static_assert(line_code_field_shift(1) == 6 && line_code_field_shift(4) == 0);
 
 // Cell coordinates as wide as a pointer, so that the addresses of neighbouring codes
 // differ from the centre's by constants.
@@ -27,7 +24,7 @@ enum PatchMode { kLift, kPlaceSide1, kPlaceSide2 };
 // offset k along direction d; that neighbour sees the cell at offset -k.
 template <PatchMode mode, int d, int k>
 inline void patch(Index x, Index y) {
-  constexpr int shift = field_shift(-k);
+  constexpr int shift = line_code_field_shift(-k);
   LineCode& code = side1_line_code[x + k * kDirections[d].x][y + k * kDirections[d].y][d];
   if constexpr (mode == kLift)
     code &= static_cast<LineCode>(~(3u << shift));

@@ -9,10 +9,15 @@
 
 #include "common/types.h"
 #include "position/board.h"
+#include "position/shape_tables.h"
 
 namespace orin {
 
 using LineCode = std::uint16_t;
+
+// Where the field of a cell at offset `k` (-4..-1, 1..4) from the centre sits in the
+// centre's code.
+constexpr int line_code_field_shift(int k) { return k < 0 ? 2 * (-k - 1) + 8 : 2 * (4 - k); }
 
 // [x][y][d]: the codes as side 1 sees the line; the four codes of one cell are adjacent.
 // Side 2's code of a line is the same code with every field 1 turned into 2 and every 2
@@ -56,6 +61,17 @@ inline int cell_state(int x, int y, int side) {
   if (v == side) return 1;
   if (v == opponent_of(side)) return 2;
   return 0;
+}
+
+// Whether a stone of `side` on `cell` stops the opponent's three on line d there, the
+// line's stored code being `side1_code`: the three-defence table, given the two cells five
+// steps out, which the code does not cover.
+inline bool stops_three(Point cell, int d, LineCode side1_code, int side) {
+  const Point step = kDirections[d];
+  const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);
+  const int forward = cell_state(cell.x + 5 * step.x, cell.y + 5 * step.y, side);
+  const int code = line_code_seen_by(side, side1_code);
+  return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
 }
 
 }  // namespace orin

@@ -195,16 +195,22 @@ PosRange box_positions(int d, int line) {
   }
 }
 
+// Whether `t` may have a zero byte, for the XOR of a word of counts with a count repeated
+// in every byte: the borrow test never misses a zero byte, though it may flag a byte just
+// above one too, so a word it passes must still be read byte by byte.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+inline bool may_have_zero_byte(std::uint64_t t) {
+  return ((t - kEveryByte) & ~t & (kEveryByte << 7)) != 0;
+}
+
 // A four window's cells all lie in the box, which holds every stone and the two cells
 // beyond it, so the windows that end in the box are all there are to read: along each
 // direction, the lines through the box, each from its first position in the box to its
-// last. They are read eight counts at a time: a word holds a count equal to `four` exactly
-// when its XOR with `four` in every byte has a zero byte, which the borrow test tells for
-// the word as a whole; only then are its bytes read. A word may take in counts beyond the
-// box or the board, which hold no four (a window off the board and the padding hold 0).
+// last. They are read eight counts at a time, and a word's bytes only when it may hold a
+// four. A word may take in counts beyond the box or the board, which hold no four (a window
+// off the board and the padding hold 0).
 Point first_five_point_in_box(int side, int four) {
-  constexpr std::uint64_t kBytes = 0x0101010101010101u;
-  const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
+  const std::uint64_t pattern = kEveryByte * static_cast<std::uint64_t>(four);
   const Position& p = position;
   Point best = kNoMove;
   for (int d = 0; d < 4; ++d) {
@@ -216,8 +222,7 @@ Point first_five_point_in_box(int side, int four) {
         const std::uint8_t* bytes = &window_lines[d][line][pos];
         std::uint64_t word;
         std::memcpy(&word, bytes, sizeof word);
-        const std::uint64_t t = word ^ pattern;
-        if (((t - kBytes) & ~t & (kBytes << 7)) == 0) continue;
+        if (!may_have_zero_byte(word ^ pattern)) continue;
         for (int b = 0; b < 8; ++b) {
           if (bytes[b] != four) continue;
           take_fifth_cell(side, cell_on_line(d, line, pos + b), d, best);
@@ -251,9 +256,8 @@ Point first_five_point(int side, Point near) {
     // first five point is among their fifth cells. Along each line they are the five counts
     // from near's own on, read as one word: a count whose window does not exist, or ends
     // past the board, holds 0. Only a word that may hold a four is read count by count.
-    constexpr std::uint64_t kBytes = 0x0101010101010101u;
-    constexpr std::uint64_t kFiveCounts = 0x000000FFFFFFFFFFu;
-    const std::uint64_t pattern = kBytes * static_cast<std::uint64_t>(four);
+    constexpr std::uint64_t kPastFifth = 0xFFFFFF0000000000u;
+    const std::uint64_t pattern = kEveryByte * static_cast<std::uint64_t>(four);
     Point best = kNoMove;
     int found = 0;
     for (int d = 0; d < 4; ++d) {
@@ -261,8 +265,8 @@ Point first_five_point(int side, Point near) {
           &window_lines[d][window_line(near.x, near.y, d)][window_pos(near.x, near.y, d)];
       std::uint64_t word;
       std::memcpy(&word, counts, sizeof word);
-      const std::uint64_t t = (word ^ pattern) | ~kFiveCounts;
-      if (((t - kBytes) & ~t & (kBytes << 7)) == 0) continue;
+      // The three counts past the fifth are not the windows through `near`.
+      if (!may_have_zero_byte((word ^ pattern) | kPastFifth)) continue;
       const Point step = kDirections[d];
       for (int k = 0; k <= 4; ++k) {
         if (counts[k] != four) continue;
@@ -286,12 +290,6 @@ namespace {
 std::int16_t placement_gain[kLineCodes];
 bool placement_gains_built = false;
 
-// The field of the cell at offset k (-4..4, not 0) in a line code.
-constexpr int field_at(int code, int k) {
-  const int shift = k < 0 ? 2 * (-k - 1) + 8 : 2 * (4 - k);
-  return (code >> shift) & 3;
-}
-
 void build_placement_gains() {
   for (int code = 0; code < kLineCodes; ++code) {
     int gain = 0;
@@ -300,7 +298,7 @@ void build_placement_gains() {
       bool on_board = true;
       for (int k = first; k < first + 5; ++k) {
         if (k == 0) continue;
-        const int field = field_at(code, k);
+        const int field = (code >> line_code_field_shift(k)) & 3;
         on_board = on_board && field != 3;
         own += field == 1;
         other += field == 2;

@@ -64,14 +64,14 @@ inline int leaf_value(int total, int side, int root_side) {
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
 
 // A node whose children are all leaves reads the marks only to gather its candidates, so
-// the move that makes it leaves them as they are (set_cell_uncounted) and the node gathers
+// the move that makes it leaves them as they are (set_cell_unmarked) and the node gathers
 // with that move added (gather_candidates_after).
 constexpr bool made_without_marks(int depth) { return depth == 1; }
 
 // Places (value 1 or 2) or lifts (0) the move that makes a child at child_depth.
 inline void make_for_child(Point move, int value, int child_depth) {
   if (made_without_marks(child_depth))
-    set_cell_uncounted(move.x, move.y, value);
+    set_cell_unmarked(move.x, move.y, value);
   else
     set_cell(move.x, move.y, value);
 }

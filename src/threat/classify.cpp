@@ -60,13 +60,11 @@ constexpr ReadPlan read_plan(ThreatNode node) {
   return kReadEverything;
 }
 
-// `side1_code` is the line's stored code.
-bool stops_three(Point cell, int d, LineCode side1_code, int side) {
-  const Point step = kDirections[d];
-  const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);
-  const int forward = cell_state(cell.x + 5 * step.x, cell.y + 5 * step.y, side);
-  const int code = line_code_seen_by(side, side1_code);
-  return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
+// stops_three kept out of line: threats_at, inlined into the test of every cell, is seldom
+// asked about a three, and with the far cells' reads inlined there the threat search ran
+// some 4% slower.
+[[gnu::noinline]] bool stops_three_out_of_line(Point cell, int d, LineCode side1_code, int side) {
+  return stops_three(cell, d, side1_code, side);
 }
 
 // One packed flag byte per direction answers the four plain tables at once; the far
@@ -82,10 +80,10 @@ bool stops_three(Point cell, int d, LineCode side1_code, int side) {
   const unsigned any = (f0 | f1 | f2 | f3) & wanted;
   unsigned found = any & kPlainThreats;
   if (any & kShapeThreeDefence) {
-    if (((f0 & kShapeThreeDefence) && stops_three(cell, 0, codes[0], side)) ||
-        ((f1 & kShapeThreeDefence) && stops_three(cell, 1, codes[1], side)) ||
-        ((f2 & kShapeThreeDefence) && stops_three(cell, 2, codes[2], side)) ||
-        ((f3 & kShapeThreeDefence) && stops_three(cell, 3, codes[3], side)))
+    if (((f0 & kShapeThreeDefence) && stops_three_out_of_line(cell, 0, codes[0], side)) ||
+        ((f1 & kShapeThreeDefence) && stops_three_out_of_line(cell, 1, codes[1], side)) ||
+        ((f2 & kShapeThreeDefence) && stops_three_out_of_line(cell, 2, codes[2], side)) ||
+        ((f3 & kShapeThreeDefence) && stops_three_out_of_line(cell, 3, codes[3], side)))
       found |= kShapeThreeDefence;
   }
   return found;
@@ -207,32 +205,35 @@ ThreatLists classify_local_threats(int side, Point around, Point also_around) {
   return classify_local<kReadEverything>(side, around, also_around);
 }
 
-ThreatLists classify_threats(int side, const MoveList& candidates, ThreatNode node) {
+namespace {
+
+// Calls `classify` with the read plan of `node` as its template argument, so that each
+// plan is compiled into a classification of its own.
+template <typename Classify>
+ThreatLists with_read_plan(ThreatNode node, Classify&& classify) {
   switch (node) {
     case ThreatNode::attacker:
-      return classify_list<read_plan(ThreatNode::attacker)>(side, candidates);
+      return classify.template operator()<read_plan(ThreatNode::attacker)>();
     case ThreatNode::attacker_fours_only:
-      return classify_list<read_plan(ThreatNode::attacker_fours_only)>(side, candidates);
+      return classify.template operator()<read_plan(ThreatNode::attacker_fours_only)>();
     case ThreatNode::defender:
-      return classify_list<read_plan(ThreatNode::defender)>(side, candidates);
+      return classify.template operator()<read_plan(ThreatNode::defender)>();
     case ThreatNode::defender_fours_only:
-      return classify_list<read_plan(ThreatNode::defender_fours_only)>(side, candidates);
+      return classify.template operator()<read_plan(ThreatNode::defender_fours_only)>();
   }
-  return classify_list<kReadEverything>(side, candidates);
+  return classify.template operator()<kReadEverything>();
+}
+
+}  // namespace
+
+ThreatLists classify_threats(int side, const MoveList& candidates, ThreatNode node) {
+  return with_read_plan(
+      node, [&]<ReadPlan kPlan>() { return classify_list<kPlan>(side, candidates); });
 }
 
 ThreatLists classify_local_threats(int side, Point around, Point also_around, ThreatNode node) {
-  switch (node) {
-    case ThreatNode::attacker:
-      return classify_local<read_plan(ThreatNode::attacker)>(side, around, also_around);
-    case ThreatNode::attacker_fours_only:
-      return classify_local<read_plan(ThreatNode::attacker_fours_only)>(side, around, also_around);
-    case ThreatNode::defender:
-      return classify_local<read_plan(ThreatNode::defender)>(side, around, also_around);
-    case ThreatNode::defender_fours_only:
-      return classify_local<read_plan(ThreatNode::defender_fours_only)>(side, around, also_around);
-  }
-  return classify_local<kReadEverything>(side, around, also_around);
+  return with_read_plan(
+      node, [&]<ReadPlan kPlan>() { return classify_local<kPlan>(side, around, also_around); });
 }
 
 }  // namespace orin

@@ -177,13 +177,7 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
       const Point at = {below(start.width), below(start.height)};
       ASSERT_EQ(cells_of(gather_local_candidates(at.x, at.y)), plain_local(at.x, at.y))
           << "round " << round << " step " << step << " from (" << at.x << ", " << at.y << ")";
-      if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
-        set_cell(at.x, at.y, 1 + below(2));
-        placed.push_back(at);
-      } else if (!placed.empty()) {
-        set_cell(placed.back().x, placed.back().y, 0);
-        placed.pop_back();
-      }
+      test::place_or_lift(board, at, placed, below);
     }
   }
 }
@@ -192,7 +186,7 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
 // candidates, gathered from the marks before the stone and the stone itself, are those a
 // marking placement gives, on random boards of every shape, at the edges too. Lifting the
 // unmarking stone leaves the marks as they were.
-TEST(Candidates, AnUncountedStoneGathersWhatACountedOneDoes) {
+TEST(Candidates, AnUnmarkedStoneGathersWhatAMarkingOneDoes) {
   std::mt19937 random(78);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 200; ++round) {
@@ -205,12 +199,12 @@ TEST(Candidates, AnUncountedStoneGathersWhatACountedOneDoes) {
       if (board.cell[at.x][at.y] == 0) {
         const Position before = position;
         set_cell(at.x, at.y, side);
-        const Cells counted = cells_of(gather_candidates());
+        const Cells marked = cells_of(gather_candidates());
         set_cell(at.x, at.y, 0);
-        set_cell_uncounted(at.x, at.y, side);
-        ASSERT_EQ(cells_of(gather_candidates_after(at, side)), counted)
+        set_cell_unmarked(at.x, at.y, side);
+        ASSERT_EQ(cells_of(gather_candidates_after(at, side)), marked)
             << "round " << round << " step " << step << " at (" << at.x << ", " << at.y << ")";
-        set_cell_uncounted(at.x, at.y, 0);
+        set_cell_unmarked(at.x, at.y, 0);
         ASSERT_EQ(std::memcmp(before.marked_rows, position.marked_rows,
                               sizeof before.marked_rows),
                   0);

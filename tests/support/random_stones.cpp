@@ -1,5 +1,7 @@
 #include "support/random_stones.h"
 
+#include "position/board.h"
+
 namespace orin::test {
 
 void add_random_stones(Board& board, int density, int winning_line_one_in,
@@ -20,6 +22,17 @@ Board random_board(int least_density, int density_spread, int winning_line_one_i
   board.height = kMinBoard + below(kMaxBoard - kMinBoard + 1);
   add_random_stones(board, least_density + below(density_spread), winning_line_one_in, below);
   return board;
+}
+
+void place_or_lift(Board& board, Point at, std::vector<Point>& placed,
+                   const std::function<int(int)>& below) {
+  if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
+    set_cell(at.x, at.y, 1 + below(2));
+    placed.push_back(at);
+  } else if (!placed.empty()) {
+    set_cell(placed.back().x, placed.back().y, 0);
+    placed.pop_back();
+  }
 }
 
 }  // namespace orin::test

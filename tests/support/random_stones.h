@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "common/types.h"
 
@@ -18,6 +19,13 @@ void add_random_stones(Board& board, int density, int winning_line_one_in,
 // density of `least_density` plus a draw below `density_spread`, and add_random_stones
 // with it.
 Board random_board(int least_density, int density_spread, int winning_line_one_in,
+                   const std::function<int(int)>& below);
+
+// One step of a random last-in-first-out walk of the loaded position's stones, made as the
+// searches make them (window counts left alone): two times in three, when `at` is empty, a
+// stone of a side drawn then is placed there and noted in `placed`; otherwise the stone
+// placed last, if any, is lifted.
+void place_or_lift(Board& board, Point at, std::vector<Point>& placed,
                    const std::function<int(int)>& below);
 
 }  // namespace orin::test

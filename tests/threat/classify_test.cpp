@@ -153,13 +153,7 @@ TEST(ClassifyThreats, LocalWalkListsWhatTheMergedCandidatesGive) {
                       want.threes.count + want.block_threes.count;
       }
       const Point at = {below(start.width), below(start.height)};
-      if (board.cell[at.x][at.y] == 0 && below(3) != 0) {
-        set_cell(at.x, at.y, 1 + below(2));
-        placed.push_back(at);
-      } else if (!placed.empty()) {
-        set_cell(placed.back().x, placed.back().y, 0);
-        placed.pop_back();
-      }
+      test::place_or_lift(board, at, placed, below);
     }
   }
   EXPECT_GE(qualifying, 20000);  // the lists compared are seldom empty
