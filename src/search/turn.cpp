@@ -107,11 +107,7 @@ SearchResult run_turn(int side, Board& board) {
     // A fresh iteration: node count, memory generation and root depth.
     const std::int64_t iteration_start = now_ms();
     state.node_count = 0;
-    // The pass after the third-of-budget stop only returns, so it needs no new generation
-    // of the memory; beginning one would first finish copying a doubling map, some
-    // milliseconds on the largest maps (far more where each fresh page costs a fault),
-    // all of it before the reply.
-    if (!state.stop_search) best_move_memory.begin_iteration();
+    best_move_memory.begin_iteration();
     state.iteration_depth = depth;
     state.extend = 0;
 

@@ -7,7 +7,6 @@
 
 #include "movegen/candidates.h"
 #include "movegen/ordering.h"
-#include "search/best_move_memory.h"
 #include "search/memory_limit.h"
 #include "search/search_fixture.h"
 #include "support/position_fixture.h"
@@ -238,10 +237,6 @@ TEST_F(RunTurn, NoIterationStartsOnceAThirdOfTheBudgetHasPassed) {
   const SearchResult result = play(kThreeEmptyCells, 5);
   EXPECT_EQ(depths_completed(), (std::vector<int>{2, 4, 6}));
   EXPECT_EQ(result.level, 6);
-  // The pass that only returns begins no new generation of the best-move memory, which
-  // would first finish copying a doubling map before the reply: depth 6's records are
-  // still the current ones.
-  EXPECT_GT(best_move_memory.current_size(), 0);
 }
 
 TEST_F(RunTurn, AnIterationCutByTheBudgetIsDiscarded) {
