@@ -79,9 +79,9 @@ class BestMoveMemory {
   // took some 100 ms (fresh pages faulted in and half a million entries moved), long
   // enough to make a move late when it fell at the end of a search. The table before
   // stays beside the new one, and every record moves the next kMovedPerRecord of its
-  // slots across, so the copy is done long before the map can need to double again (a
-  // table before of n slots is moved in n/4 records, and the next doubling is 3n/4 new
-  // positions away).
+  // slots across, so the copy is done long before the map can need to double again
+  // (the table before is moved in slots/4 records, and the next doubling is slots * 3/4
+  // new positions away).
   static constexpr int kMovedPerRecord = 4;
   struct Map {
     PageArray<Slot> slots;    // a power of two in size
