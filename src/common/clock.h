@@ -43,6 +43,10 @@ inline std::int64_t node_clock_ms() {
   return now_ms();
 }
 
+// The reading node_clock_ms last returned, without counting a call: never ahead of the
+// clock, and at most kNodeClockStride node checks behind it.
+inline std::int64_t last_node_clock_reading() { return detail::node_clock.last_reading; }
+
 using ClockSource = std::int64_t (*)();
 // Test-only: route every reading through `source`, which node_clock_ms consults on one
 // call in `stride` (1: on every call, so a test counts each check as one read); nullptr

@@ -53,6 +53,17 @@ inline bool enter_node(SearchState& state) {
   return true;
 }
 
+// Records the node's move for the next iteration, unless no next iteration will start: the
+// turn driver starts none once last_iteration_start has passed, and the reading compared
+// here is never ahead of the one the driver will take, so every record an iteration can
+// read is made. Past that point the best-move maps stop growing: a turn's last and longest
+// iteration backs no fresh pages for them, and no doubling can stall the search near its
+// deadline while the system zeroes a new table's pages.
+inline void remember(const SearchState& state, Key key, Point move, int ply) {
+  if (last_node_clock_reading() - state.search_start > state.last_iteration_start) return;
+  best_move_memory.record(key, move, ply);
+}
+
 // Leaf: score by the window total. It reads nothing else of the position, which lets a
 // node whose children are leaves hand each of them the total its move would make instead
 // of placing and lifting the stone.
@@ -191,7 +202,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
       if (value > alpha) {
         alpha = value;
         if (value > beta) {  // fail-soft cut
-          best_move_memory.record(key, move, ply);
+          remember(state, key, move, ply);
           return value;
         }
       }
@@ -217,7 +228,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   if (ties.empty()) ties.push_back(first_move);
   const Point chosen = ties[next_random() % ties.count];
   if (at_root) state.best_root_move = chosen;
-  best_move_memory.record(key, chosen, ply);
+  remember(state, key, chosen, ply);
   return best;
 }
 

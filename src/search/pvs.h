@@ -17,6 +17,10 @@ struct SearchState {
   bool stop_search = false;    // once set, every call returns 0 at once
   std::int64_t search_start = 0;
   int search_time = 20000;  // budget of the deepening, ms
+  // No iteration starts once this many ms of the deepening have passed (the turn driver
+  // sets it to a third of search_time). An iteration's best moves are read only by the
+  // next one, so the search makes no record past it: none could ever be read.
+  std::int64_t last_iteration_start = INT64_MAX;
   int extend = 0;           // reported, never raised
 };
 

@@ -239,6 +239,57 @@ TEST_F(RunTurn, NoIterationStartsOnceAThirdOfTheBudgetHasPassed) {
   EXPECT_EQ(result.level, 6);
 }
 
+// An iteration's best moves are read by the next one only, and none starts past a third
+// of the budget, so the search stops recording there. Both sides of that edge: an
+// iteration that ends at the third exactly is followed by one that must find every move it
+// recorded (its node count tells, since the remembered moves order the search), and one
+// that runs past the third keeps only what it recorded before, without changing its own
+// result.
+TEST_F(RunTurn, BestMovesAreRecordedUntilAThirdOfTheBudgetAndNoLonger) {
+  set_max_depth_for_test(6);
+  set_max_combo_level_for_test(5);
+  int depth4_records = 0;
+  on_iteration = [&](const IterationReport& report) {
+    if (report.depth == 4) depth4_records = best_move_memory.current_size();
+  };
+  play(middle_game(), 15);
+  const std::vector<IterationReport> unhurried = iterations;
+  const int unhurried_records = depth4_records;
+  ASSERT_EQ(unhurried.size(), 3u);
+  ASSERT_GT(unhurried_records, 500);
+
+  struct Case {
+    const char* what;
+    std::int64_t leap_reads;  // readings into depth 4 before the clock passes the third
+    std::size_t depths;       // iterations completed
+  };
+  for (const Case c : {Case{"at the third throughout", -1, 3}, Case{"past it early", 100, 2}}) {
+    SCOPED_TRACE(c.what);
+    iterations.clear();
+    set_turn_budgets(3000, test::kUnboundedBudget);
+    on_iteration = [&](const IterationReport& report) {
+      if (report.depth == 2) {
+        DrivenClock::now = search_state.search_start + 1000;
+        if (c.leap_reads >= 0) DrivenClock::leap_after(c.leap_reads, 1);
+      }
+      if (report.depth == 4) depth4_records = best_move_memory.current_size();
+    };
+    play(middle_game(), 15);
+    ASSERT_EQ(iterations.size(), c.depths);
+    for (std::size_t i = 0; i < c.depths; ++i) {
+      EXPECT_EQ(iterations[i].nodes, unhurried[i].nodes) << "depth " << iterations[i].depth;
+      EXPECT_EQ(iterations[i].move, unhurried[i].move);
+      EXPECT_EQ(iterations[i].value, unhurried[i].value);
+    }
+    if (c.leap_reads < 0) {
+      EXPECT_EQ(depth4_records, unhurried_records);
+    } else {
+      EXPECT_GT(depth4_records, 0);
+      EXPECT_LT(depth4_records, unhurried_records / 2);
+    }
+  }
+}
+
 TEST_F(RunTurn, AnIterationCutByTheBudgetIsDiscarded) {
   set_turn_budgets(3000, test::kUnboundedBudget);
   set_max_combo_level_for_test(5);  // a middle game's pre-search grows fast with the level
