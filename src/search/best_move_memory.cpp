@@ -59,11 +59,11 @@ void BestMoveMemory::Map::clear() {
   }
 }
 
-// Half full at most keeps probe runs short. Past that the map doubles while it may; a
-// map that may not still takes new keys up to 15/16, so a free slot always ends a probe.
+// Past most_before_doubling the map doubles while it may; a map that may not still takes
+// new keys up to 15/16, so a free slot always ends a probe.
 bool BestMoveMemory::Map::make_room(int max_bits) {
   const std::size_t capacity = slots.size();
-  if (2 * (static_cast<std::size_t>(size) + 1) <= capacity) return true;
+  if (static_cast<std::size_t>(size) + 1 <= most_before_doubling(capacity)) return true;
   if (can_grow && 64 - shift < max_bits) {
     try {
       grow();

@@ -111,7 +111,8 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
 TEST(BestMoveMemory, AMapCaughtDoublingKeepsEveryMoveAndTheLatestOfEach) {
   BestMoveMemory memory;
   constexpr int kFirstSlots = 1 << BestMoveMemory::kMinBits;
-  constexpr int kDoublingAt = kFirstSlots / 2 + 1;  // the record that finds the map half full
+  // The record that finds the map full enough to double.
+  constexpr int kDoublingAt = BestMoveMemory::most_before_doubling(kFirstSlots) + 1;
   auto key_of = [](int i) { return static_cast<Key>(i) * 0x2545F4914F6CDD1Dull + 3; };
   for (int i = 0; i < kDoublingAt; ++i) memory.record(key_of(i), {i % 20, 0}, kRootPly);
   for (int i = 0; i < kDoublingAt; i += 97) memory.record(key_of(i), {i % 20, 7}, kRootPly);
