@@ -59,14 +59,14 @@ void BestMoveMemory::Map::clear() {
   }
 }
 
-// Past most_before_doubling the map doubles while it may; a map that may not still takes
+// Past most_before_growing the map grows while it may; a map that may not still takes
 // new keys up to 15/16, so a free slot always ends a probe.
 bool BestMoveMemory::Map::make_room(int max_bits) {
   const std::size_t capacity = slots.size();
-  if (static_cast<std::size_t>(size) + 1 <= most_before_doubling(capacity)) return true;
+  if (static_cast<std::size_t>(size) + 1 <= most_before_growing(capacity)) return true;
   if (can_grow && 64 - shift < max_bits) {
     try {
-      grow();
+      grow(std::min(64 - shift + kGrowthBits, max_bits));
       return true;
     } catch (const std::bad_alloc&) {
       can_grow = false;
@@ -75,15 +75,15 @@ bool BestMoveMemory::Map::make_room(int max_bits) {
   return 16 * (static_cast<std::size_t>(size) + 1) <= 15 * capacity;
 }
 
-void BestMoveMemory::Map::grow() {
-  finish_doubling();  // never two tables before
-  PageArray<Slot> larger(slots.size() * 2);
+void BestMoveMemory::Map::grow(int bits) {
+  finish_growing();  // never two tables before
+  PageArray<Slot> larger(std::size_t{1} << bits);
   before = std::move(slots);
   slots = std::move(larger);
   before_shift = shift;
   before_stamp = stamp;
   moved_up_to = 0;
-  --shift;
+  shift = 64 - bits;
   stamp = 1;
 }
 
@@ -91,7 +91,7 @@ void BestMoveMemory::Map::grow() {
 // record of its key updates it where it is (see record), so moving it never meets its
 // key in the new table.
 void BestMoveMemory::Map::move_some(std::size_t count) {
-  if (!doubling()) return;
+  if (!growing()) return;
   const std::size_t end = std::min(before.size(), moved_up_to + count);
   for (; moved_up_to < end; ++moved_up_to) {
     const Slot& slot = before[moved_up_to];
@@ -104,7 +104,7 @@ void BestMoveMemory::Map::move_some(std::size_t count) {
 }
 
 BestMoveMemory::Slot* BestMoveMemory::Map::find_before(Key key) {
-  if (!doubling()) return nullptr;
+  if (!growing()) return nullptr;
   const std::size_t mask = before.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(mixed(key) >> before_shift);; i = (i + 1) & mask) {
     Slot& slot = before[i];
@@ -158,8 +158,8 @@ void BestMoveMemory::record(Key key, Point move, int ply) {
 }
 
 void BestMoveMemory::begin_iteration() {
-  // Lookups read one table only: the map they will read finishes doubling first.
-  maps_[current_].finish_doubling();
+  // Lookups read one table only: the map they will read finishes growing first.
+  maps_[current_].finish_growing();
   current_ = 1 - current_;
   maps_[current_].clear();
 }

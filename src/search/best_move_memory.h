@@ -20,24 +20,34 @@ namespace orin {
 
 class BestMoveMemory {
  public:
-  // Each map starts at 2^16 slots and doubles up to 2^max_bits. The default, 32 MiB a
+  // Each map starts at 2^16 slots and grows fourfold at a time (kGrowthBits), but never
+  // past 2^max_bits. The default, 32 MiB a
   // map, keeps a whole game (with the combo cache's pages) within the engine's memory
   // ceiling and the 32-bit build's address space; a full map only forgets moves. Tests
   // pass a small limit to reach the full-table path.
   static constexpr int kDefaultMaxBits = 21;
   static constexpr int kMinBits = 16;  // the size a map starts at
-  // The most positions a map of `slots` slots takes before it doubles (while it may).
+  // Fourfold rather than twofold: a map reaches the size an iteration needs in half as many
+  // steps, and each step backs a fresh table whose pages cost a fault apiece on 4 KiB
+  // pages, and zeroing on any; the tables it passes through add up to a third of its final
+  // size instead of all of it. The price is a sparser table after a step, at most a quarter
+  // full where doubling left it three eighths. Measured on the first turn of a fresh engine
+  // on a busy 20x20 middle game (an iteration of 1.8 million nodes whose map grows to 2^20
+  // slots): 12 to 20% more nodes a second, on 4 KiB and 2 MiB pages; bench, whose maps grow
+  // once or twice in the whole run, within 1%.
+  static constexpr int kGrowthBits = 2;
+  // The most positions a map of `slots` slots takes before it grows (while it may).
   // Three quarters: a search records at random all over its map, so a smaller table means
   // fewer pages to back and fewer misses in the processor's address translation cache,
   // which on 4 KiB pages (Windows) cost more than the longer probe runs, some four slots
   // for a new position on average, in one or two cache lines. Measured on the benchmark:
   // 7% less processor time on 4 KiB pages than doubling at half full, the same on 2 MiB
   // pages. Which moves are remembered does not depend on it.
-  static constexpr std::size_t most_before_doubling(std::size_t slots) { return slots / 4 * 3; }
+  static constexpr std::size_t most_before_growing(std::size_t slots) { return slots / 4 * 3; }
   explicit BestMoveMemory(int max_bits = kDefaultMaxBits);
 
   // The most both maps can hold at once with maps of at most 2^max_bits slots: both full
-  // size, and the half-size table a map copies from while it doubles.
+  // size, and the table a map copies from while it grows, at most half its new size.
   static constexpr std::size_t peak_bytes(int max_bits) {
     const std::size_t slot = 16;
     return slot * ((std::size_t{2} << max_bits) +
@@ -75,22 +85,22 @@ class BestMoveMemory {
     std::int16_t x, y;
   };
   static_assert(sizeof(Slot) == 16);
-  // A doubling map does not copy its table at once: on this engine's largest maps that
+  // A growing map does not copy its table at once: on this engine's largest maps that
   // took some 100 ms (fresh pages faulted in and half a million entries moved), long
   // enough to make a move late when it fell at the end of a search. The table before
   // stays beside the new one, and every record moves the next kMovedPerRecord of its
-  // slots across, so the copy is done long before the map can need to double again
-  // (the table before is moved in slots/4 records, and the next doubling is slots * 3/4
-  // new positions away).
+  // slots across, so the copy is done long before the map can need to grow again (a
+  // table before of S slots is moved in S/4 records; the new table, 2S slots at least,
+  // grows again after 3S/4 new positions at the fewest).
   static constexpr int kMovedPerRecord = 4;
   struct Map {
     PageArray<Slot> slots;    // a power of two in size
     int shift = 0;            // 64 - log2(slots.size())
     std::uint32_t stamp = 1;  // 0 is never live: fresh slots are zero
-    int size = 0;          // positions held, in both tables while doubling
+    int size = 0;          // positions held, in both tables while growing
     int deepest_ply = -1;  // of the records since the map was emptied
     bool can_grow = true;
-    // While doubling: the table before, whose slots below `moved_up_to` have been moved,
+    // While growing: the table before, whose slots below `moved_up_to` have been moved,
     // with its own shift and stamp. Moved slots stay as they were, so that its probe runs
     // stay whole; a key is looked for there only when the new table lacks it.
     PageArray<Slot> before;
@@ -101,10 +111,10 @@ class BestMoveMemory {
     void start_small();
     void clear();
     bool make_room(int max_bits);  // false: full, only overwrites are taken
-    void grow();
-    bool doubling() const { return before.size() != 0; }
-    void move_some(std::size_t count);  // slots of the table before; nothing unless doubling
-    void finish_doubling() { move_some(before.size()); }
+    void grow(int bits);
+    bool growing() const { return before.size() != 0; }
+    void move_some(std::size_t count);  // slots of the table before; nothing unless growing
+    void finish_growing() { move_some(before.size()); }
     Slot* find_before(Key key);         // the key's slot in the table before, if not moved
     std::size_t home(Key key) const;
     Slot& probe(Key key);  // the key's slot, or the free slot that ends its run

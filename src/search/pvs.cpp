@@ -57,7 +57,7 @@ inline bool enter_node(SearchState& state) {
 // turn driver starts none once last_iteration_start has passed, and the reading compared
 // here is never ahead of the one the driver will take, so every record an iteration can
 // read is made. Past that point the best-move maps stop growing: a turn's last and longest
-// iteration backs no fresh pages for them, and no doubling can stall the search near its
+// iteration backs no fresh pages for them, and no growth can stall the search near its
 // deadline while the system zeroes a new table's pages.
 inline void remember(const SearchState& state, Key key, Point move, int ply) {
   if (last_node_clock_reading() - state.search_start > state.last_iteration_start) return;

@@ -105,20 +105,20 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
   }
 }
 
-// A map doubles a few slots per record, so an iteration can end with part of its
+// A growing map moves a few slots per record, so an iteration can end with part of its
 // positions still in the table before. Its moves are all there for the next iteration,
 // and a move recorded again while its slot waits to be moved is the one kept.
-TEST(BestMoveMemory, AMapCaughtDoublingKeepsEveryMoveAndTheLatestOfEach) {
+TEST(BestMoveMemory, AMapCaughtGrowingKeepsEveryMoveAndTheLatestOfEach) {
   BestMoveMemory memory;
   constexpr int kFirstSlots = 1 << BestMoveMemory::kMinBits;
-  // The record that finds the map full enough to double.
-  constexpr int kDoublingAt = BestMoveMemory::most_before_doubling(kFirstSlots) + 1;
+  // The record that finds the map full enough to grow.
+  constexpr int kGrowingAt = BestMoveMemory::most_before_growing(kFirstSlots) + 1;
   auto key_of = [](int i) { return static_cast<Key>(i) * 0x2545F4914F6CDD1Dull + 3; };
-  for (int i = 0; i < kDoublingAt; ++i) memory.record(key_of(i), {i % 20, 0}, kRootPly);
-  for (int i = 0; i < kDoublingAt; i += 97) memory.record(key_of(i), {i % 20, 7}, kRootPly);
-  EXPECT_EQ(memory.current_size(), kDoublingAt);
+  for (int i = 0; i < kGrowingAt; ++i) memory.record(key_of(i), {i % 20, 0}, kRootPly);
+  for (int i = 0; i < kGrowingAt; i += 97) memory.record(key_of(i), {i % 20, 7}, kRootPly);
+  EXPECT_EQ(memory.current_size(), kGrowingAt);
   memory.begin_iteration();
-  for (int i = 0; i < kDoublingAt; ++i) {
+  for (int i = 0; i < kGrowingAt; ++i) {
     const std::optional<Point> move = memory.lookup(key_of(i));
     ASSERT_TRUE(move) << i;
     ASSERT_EQ(*move, (Point{i % 20, i % 97 == 0 ? 7 : 0})) << i;

@@ -10,7 +10,7 @@ namespace {
 constexpr long long kMiB = 1 << 20;
 
 // What the sizes hold at most, in MiB: 8 fixed, 8 bytes x 4 blocks a cache slot, and the
-// maps' 2.5 tables of 16-byte slots (2 at their first size, which never doubles).
+// maps' 2.5 tables of 16-byte slots (2 at their first size, which never grows).
 TEST(MemoryLimit, PeakIsTheFixedPartTheWholeCacheAndBothMapsAtTheirPeak) {
   EXPECT_EQ(memory_peak_bytes(kFullMemorySizes), 216 * kMiB) << "8 + 128 + 80";
   EXPECT_EQ(memory_peak_bytes(kFloorMemorySizes), 10 * kMiB + 128 * 1024) << "8 + 0.125 + 2";
