@@ -41,6 +41,13 @@ void keep_only(MoveList& list, Point move) {
 // and twos can add up to.
 static_assert(4 * (kOpenThreeKey + kTwoKey) < kFourKey);
 
+// The forced list's two parts while they are collected. Kept off the machine stack, like the
+// main search's per-node lists, because a frame of more than a page makes a Windows build
+// probe each of its pages at every call; nothing here calls back into the ordering, so one
+// pair serves every call.
+MoveList fours_found;
+MoveList answers_found;
+
 // The forced list: every four-maker once per line it makes a four on, then every answer
 // to the opponent's three once per line it answers on, each in list order. Only reached
 // when the opponent has a three to answer, first answered by move `answer_at`. The scan
@@ -48,8 +55,10 @@ static_assert(4 * (kOpenThreeKey + kTwoKey) < kFourKey);
 // those moves are taken from their keys; the rest read the tables again.
 [[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int side, const std::uint8_t* key,
                                               int answer_at) {
-  MoveList fours;
-  MoveList answers;
+  MoveList& fours = fours_found;
+  MoveList& answers = answers_found;
+  fours.clear();
+  answers.clear();
   for (int i = 0; i < answer_at; ++i)
     for (int lines = key[i] / kFourKey; lines > 0; --lines) fours.push_back(list[i]);
   const std::uint8_t* flags_of = shape_tables.flags[side - 1];

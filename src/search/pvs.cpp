@@ -1,6 +1,7 @@
 #include "search/pvs.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "position/window_eval.h"
 #include "search/best_move_memory.h"
 #include "search/combo_presearch.h"
+#include "search/turn.h"
 
 namespace orin {
 
@@ -74,6 +76,21 @@ inline int leaf_value(int total, int side, int root_side) {
 
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
 
+// What a node keeps beside its candidate list while it searches: its sort keys, the sort
+// itself and the moves tied for best, one set for each remaining depth. A node uses the
+// set of its own depth only, its children have each a smaller depth, and the set is done
+// with when the node returns, so no two nodes in progress share one. Kept off the machine
+// stack because a frame of more than a page makes a Windows build probe every page of it
+// at every call (the system commits stack pages one at a time as they are touched), three
+// extra memory touches a node; with only the candidate list in it the frame stays under a
+// page.
+struct NodeScratch {
+  std::uint8_t keys[kMaxCells];
+  SortedAfterFirst rest;  // once a second move is wanted, the sort, one row per move tried
+  MoveList ties;
+};
+NodeScratch node_scratch[kMaxSearchDepth + 1];  // by remaining depth, from 1
+
 // A node whose children are all leaves reads the marks only to gather its candidates, so
 // the move that makes it leaves them as they are (set_cell_unmarked) and the node gathers
 // with that move added (gather_candidates_after).
@@ -93,7 +110,7 @@ inline int child_value(int depth, int side, int root_side, int alpha, int beta) 
 }
 
 // A node at depth >= 1, reached by last_move (kNoMove at the root). Kept apart from the
-// leaves so that they do not pay for this frame's two move lists.
+// leaves so that they do not pay for this frame's candidate list.
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move) {
   SearchState& state = search_state;
   if (!enter_node(state)) return 0;
@@ -124,7 +141,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   MoveList list = must_block                ? MoveList()
                   : marks_lack_last_move ? gather_candidates_after(last_move, opponent)
                                           : gather_candidates();
-  std::uint8_t keys[kMaxCells];
+  NodeScratch& scratch = node_scratch[depth];
+  std::uint8_t* const keys = scratch.keys;
   int first_largest = 0;
   Ordering ordering = Ordering::kCut;
   if (must_block) {
@@ -155,7 +173,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // best starts at the lowest value a move can score, so a node whose every move loses
   // still has ties to draw from.
   int best = -kWin;
-  MoveList ties;
+  MoveList& ties = scratch.ties;
+  ties.clear();
 
   // Moves in order: the first with the full window, the rest first with a null window
   // around alpha, which only tells whether a move beats alpha. A move whose null-window
@@ -163,7 +182,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // its exact value; at or below alpha it is no better than a move already searched, and
   // at or above beta its lower bound already says all the node needs.
   const Point first_move = list[0];
-  SortedAfterFirst rest;  // once a second move is wanted, the sort, one row per move tried
+  SortedAfterFirst& rest = scratch.rest;
   for (int i = 0; i < list.count; ++i) {
     if (i == 1 && sort_pending) rest.start(list, keys, first_at);
     const Point move = i >= 1 && sort_pending ? rest.next() : list[i];
@@ -235,6 +254,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
 }  // namespace
 
 int pvs_search(int depth, int side, int root_side, int alpha, int beta) {
+  assert(depth <= kMaxSearchDepth);  // each remaining depth has one scratch set
   return child_value(depth, side, root_side, alpha, beta);
 }
 
