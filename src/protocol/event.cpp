@@ -22,7 +22,7 @@ namespace orin {
 
 namespace {
 
-// The deepest searches need about 150 KiB of stack (the main search keeps some 6 KiB of
+// The deepest searches need about 100 KiB of stack (the main search keeps some 3.5 KiB of
 // candidates per ply over 20 plies; the threat search, 35 plies deep, keeps its lists off
 // the stack). That fits the 1 MiB a Windows thread gets by default, but with little room
 // for one more list per ply; a reservation costs only address space.
