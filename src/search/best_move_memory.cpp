@@ -44,7 +44,7 @@ std::size_t BestMoveMemory::Map::home(Key key) const {
 BestMoveMemory::Slot& BestMoveMemory::Map::probe(Key key) {
   const std::size_t mask = slots.size() - 1;
   std::size_t i = home(key);
-  while (slots[i].stamp == stamp && slots[i].key != key) i = (i + 1) & mask;
+  while (slots[i].stamp == stamp && slots[i].key() != key) i = (i + 1) & mask;
   return slots[i];
 }
 
@@ -53,7 +53,7 @@ void BestMoveMemory::Map::clear() {
   deepest_ply = -1;
   before = PageArray<Slot>();  // an emptied map has nothing left to move
   can_grow = true;     // memory refused once may be there for a later iteration
-  if (++stamp == 0) {  // after 2^32 clears, stale stamps could come back to life
+  if (++stamp == 0) {  // after 2^16 clears, stale stamps could come back to life
     for (Slot& slot : slots) slot.stamp = 0;
     stamp = 1;
   }
@@ -96,7 +96,7 @@ void BestMoveMemory::Map::move_some(std::size_t count) {
   for (; moved_up_to < end; ++moved_up_to) {
     const Slot& slot = before[moved_up_to];
     if (slot.stamp != before_stamp) continue;
-    Slot& fresh = probe(slot.key);
+    Slot& fresh = probe(slot.key());
     fresh = slot;
     fresh.stamp = stamp;
   }
@@ -110,7 +110,7 @@ BestMoveMemory::Slot* BestMoveMemory::Map::find_before(Key key) {
     Slot& slot = before[i];
     if (slot.stamp != before_stamp) return nullptr;
     // A moved slot's key is in the new table, where the caller looked first.
-    if (slot.key == key) return i >= moved_up_to ? &slot : nullptr;
+    if (slot.key() == key) return i >= moved_up_to ? &slot : nullptr;
   }
 }
 
@@ -120,7 +120,7 @@ std::optional<Point> BestMoveMemory::lookup(Key key) const {
   for (std::size_t i = map.home(key);; i = (i + 1) & mask) {
     const Slot& slot = map.slots[i];
     if (slot.stamp != map.stamp) return std::nullopt;
-    if (slot.key == key) return Point{slot.x, slot.y};
+    if (slot.key() == key) return Point{slot.x, slot.y};
   }
 }
 
@@ -148,13 +148,13 @@ void BestMoveMemory::record(Key key, Point move, int ply) {
       slot = held;  // not moved yet: it takes the move where it is
     } else {
       if (!room) return;  // full: this position's move is not remembered
-      slot->key = key;
+      slot->set_key(key);
       slot->stamp = map.stamp;
       ++map.size;
     }
   }
-  slot->x = static_cast<std::int16_t>(move.x);
-  slot->y = static_cast<std::int16_t>(move.y);
+  slot->x = static_cast<std::int8_t>(move.x);
+  slot->y = static_cast<std::int8_t>(move.y);
 }
 
 void BestMoveMemory::begin_iteration() {

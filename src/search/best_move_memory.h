@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "common/pages.h"
@@ -21,10 +22,9 @@ namespace orin {
 class BestMoveMemory {
  public:
   // Each map starts at 2^16 slots and grows fourfold at a time (kGrowthBits), but never
-  // past 2^max_bits. The default, 32 MiB a
-  // map, keeps a whole game (with the combo cache's pages) within the engine's memory
-  // ceiling and the 32-bit build's address space; a full map only forgets moves. Tests
-  // pass a small limit to reach the full-table path.
+  // past 2^max_bits. The default, 24 MiB a map, keeps a whole game (with the combo cache's
+  // pages) within the engine's memory ceiling and the 32-bit build's address space; a full
+  // map only forgets moves. Tests pass a small limit to reach the full-table path.
   static constexpr int kDefaultMaxBits = 21;
   static constexpr int kMinBits = 16;  // the size a map starts at
   // Fourfold rather than twofold: a map reaches the size an iteration needs in half as many
@@ -48,9 +48,9 @@ class BestMoveMemory {
 
   // The most both maps can hold at once with maps of at most 2^max_bits slots: both full
   // size, and the table a map copies from while it grows, at most half its new size.
+  static constexpr std::size_t kSlotBytes = 12;
   static constexpr std::size_t peak_bytes(int max_bits) {
-    const std::size_t slot = 16;
-    return slot * ((std::size_t{2} << max_bits) +
+    return kSlotBytes * ((std::size_t{2} << max_bits) +
                    (max_bits > kMinBits ? std::size_t{1} << (max_bits - 1) : 0));
   }
   // Bounds the maps at 2^max_bits slots (at least 2^kMinBits) from now on. A map already
@@ -79,12 +79,21 @@ class BestMoveMemory {
   int current_size() const { return maps_[current_].size; }
 
  private:
+  // 12 bytes, where a Key member would pad the slot to 16: a map backs a quarter fewer pages,
+  // and a probe run crosses fewer cache lines. The key is kept whole, so lookups stay exact.
   struct Slot {
-    Key key;
-    std::uint32_t stamp;  // live only when equal to its map's stamp
-    std::int16_t x, y;
+    unsigned char key_bytes[sizeof(Key)];  // the position's key, unaligned
+    std::uint16_t stamp;                   // live only when equal to its map's stamp
+    std::int8_t x, y;                      // the move; a board is at most 20 cells wide
+    Key key() const {
+      Key key;
+      std::memcpy(&key, key_bytes, sizeof key);
+      return key;
+    }
+    void set_key(Key key) { std::memcpy(key_bytes, &key, sizeof key); }
   };
-  static_assert(sizeof(Slot) == 16);
+  static_assert(sizeof(Slot) == kSlotBytes);
+  static_assert(kMaxBoard <= 127);
   // A growing map does not copy its table at once: on this engine's largest maps that
   // took some 100 ms (fresh pages faulted in and half a million entries moved), long
   // enough to make a move late when it fell at the end of a search. The table before
@@ -96,7 +105,7 @@ class BestMoveMemory {
   struct Map {
     PageArray<Slot> slots;    // a power of two in size
     int shift = 0;            // 64 - log2(slots.size())
-    std::uint32_t stamp = 1;  // 0 is never live: fresh slots are zero
+    std::uint16_t stamp = 1;  // 0 is never live: fresh slots are zero
     int size = 0;          // positions held, in both tables while growing
     int deepest_ply = -1;  // of the records since the map was emptied
     bool can_grow = true;
@@ -105,7 +114,7 @@ class BestMoveMemory {
     // stay whole; a key is looked for there only when the new table lacks it.
     PageArray<Slot> before;
     int before_shift = 0;
-    std::uint32_t before_stamp = 0;
+    std::uint16_t before_stamp = 0;
     std::size_t moved_up_to = 0;
 
     void start_small();

@@ -48,6 +48,20 @@ TEST(BestMoveMemory, ResetEmptiesBothMaps) {
   EXPECT_EQ(memory.current_size(), 0);
 }
 
+// Emptying a map only moves its 16-bit stamp on, so after 65,535 emptyings the stamp comes
+// round to the value of slots written long before: the map then clears every slot's stamp,
+// and a position it held then does not come back.
+TEST(BestMoveMemory, APositionStaysForgottenWhenItsMapsStampComesRound) {
+  BestMoveMemory memory;
+  memory.record(5, {3, 4}, kRootPly);  // into the first map, at its first stamp
+  constexpr int kEmptyingsToComeRound = 65535;
+  for (int i = 0; i < 2 * kEmptyingsToComeRound; ++i) memory.begin_iteration();
+  memory.record(6, {1, 2}, kRootPly);  // the first map is current again, emptied that often
+  memory.begin_iteration();
+  EXPECT_EQ(memory.lookup(6), (Point{1, 2}));
+  EXPECT_FALSE(memory.lookup(5));
+}
+
 // The deepest ply that `previous` holds bounds the lookups worth making: a position met
 // deeper has more stones than any recorded, so its key cannot be there.
 TEST(BestMoveMemory, OnlyAPlyThePreviousIterationRecordedAtOrBelowMayBeHeld) {
@@ -144,7 +158,7 @@ TEST(BestMoveMemory, AMapThatCannotGrowKeepsWhatItHasAndStillOverwrites) {
   EXPECT_FALSE(memory.lookup(static_cast<Key>(kKept) * 7919));
 }
 
-// The engine's own maps stop growing at 2^21 slots of 16 bytes (32 MiB each), and past
+// The engine's own maps stop growing at 2^21 slots of 12 bytes (24 MiB each), and past
 // 15/16 of them, 1,966,080 positions, an iteration's further positions are not remembered:
 // the bound that keeps a long turn's memory in check, and the point past which it can
 // change what the search tries first.

@@ -10,19 +10,19 @@ namespace {
 constexpr long long kMiB = 1 << 20;
 
 // What the sizes hold at most, in MiB: 8 fixed, 8 bytes x 4 blocks a cache slot, and the
-// maps' 2.5 tables of 16-byte slots (2 at their first size, which never grows).
+// maps' 2.5 tables of 12-byte slots (2 at their first size, which never grows).
 TEST(MemoryLimit, PeakIsTheFixedPartTheWholeCacheAndBothMapsAtTheirPeak) {
-  EXPECT_EQ(memory_peak_bytes(kFullMemorySizes), 216 * kMiB) << "8 + 128 + 80";
-  EXPECT_EQ(memory_peak_bytes(kFloorMemorySizes), 10 * kMiB + 128 * 1024) << "8 + 0.125 + 2";
-  EXPECT_EQ(memory_peak_bytes({12, 17}), 8 * kMiB + 128 * 1024 + 5 * kMiB);
-  EXPECT_EQ(memory_peak_bytes({17, 19}), (8 + 4 + 20) * kMiB);
+  EXPECT_EQ(memory_peak_bytes(kFullMemorySizes), 196 * kMiB) << "8 + 128 + 60";
+  EXPECT_EQ(memory_peak_bytes(kFloorMemorySizes), 9 * kMiB + 640 * 1024) << "8 + 0.125 + 1.5";
+  EXPECT_EQ(memory_peak_bytes({12, 17}), 8 * kMiB + 128 * 1024 + 3840 * 1024) << "8 + 0.125 + 3.75";
+  EXPECT_EQ(memory_peak_bytes({17, 19}), (8 + 4 + 15) * kMiB);
 }
 
 // The sizing rule: no limit or a large one gives the engine's own sizes; below that the
 // cache gives way first, then the maps' bound, down to the floor.
 TEST(MemoryLimit, EachLimitGivesTheLargestSizesThatFitCacheFirstToGiveWay) {
-  const long long full = 216 * kMiB;
-  const long long floor = 10 * kMiB + 128 * 1024;
+  const long long full = 196 * kMiB;
+  const long long floor = 9 * kMiB + 640 * 1024;
   const struct {
     const char* what;
     long long limit;
@@ -35,12 +35,12 @@ TEST(MemoryLimit, EachLimitGivesTheLargestSizesThatFitCacheFirstToGiveWay) {
       {"exactly the full peak", full, {22, 21}},
       {"a byte short of it: half the cache", full - 1, {21, 21}},
       {"128 MiB: full maps, a 32 MiB cache", 128 * kMiB, {20, 21}},
-      {"full maps beside the smallest cache", 88 * kMiB + 128 * 1024, {12, 21}},
-      {"a byte less: one map bound down, the cache takes the rest", 88 * kMiB + 128 * 1024 - 1,
-       {20, 20}},
+      {"full maps beside the smallest cache", 68 * kMiB + 128 * 1024, {12, 21}},
+      {"a byte less: one map bound down, the cache takes the rest", 68 * kMiB + 128 * 1024 - 1,
+       {19, 20}},
       {"64 MiB", 64 * kMiB, {19, 20}},
-      {"50 MiB", 50 * kMiB, {16, 20}},
-      {"32 MiB", 32 * kMiB, {17, 19}},
+      {"50 MiB", 50 * kMiB, {18, 20}},
+      {"32 MiB", 32 * kMiB, {18, 19}},
       {"the floor exactly", floor, {12, 16}},
       {"below the floor", floor - 1, {12, 16}},
       {"one byte", 1, {12, 16}},

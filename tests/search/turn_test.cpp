@@ -158,7 +158,7 @@ TEST_F(RunTurn, TheTablesTakeTheLimitsSizesWhenTheNextTurnStarts) {
   const struct {
     long long limit;
     MemorySizes sizes;
-  } cases[] = {{32 << 20, {17, 19}}, {1, kFloorMemorySizes}, {0, kFullMemorySizes}};
+  } cases[] = {{32 << 20, {18, 19}}, {1, kFloorMemorySizes}, {0, kFullMemorySizes}};
   MemorySizes before = kFullMemorySizes;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
