@@ -46,9 +46,9 @@ class BestMoveMemory {
   static constexpr std::size_t most_before_growing(std::size_t slots) { return slots / 4 * 3; }
   explicit BestMoveMemory(int max_bits = kDefaultMaxBits);
 
+  static constexpr std::size_t kSlotBytes = 12;  // see Slot
   // The most both maps can hold at once with maps of at most 2^max_bits slots: both full
   // size, and the table a map copies from while it grows, at most half its new size.
-  static constexpr std::size_t kSlotBytes = 12;
   static constexpr std::size_t peak_bytes(int max_bits) {
     return kSlotBytes * ((std::size_t{2} << max_bits) +
                    (max_bits > kMinBits ? std::size_t{1} << (max_bits - 1) : 0));
