@@ -62,7 +62,7 @@ inline bool enter_node(SearchState& state) {
 // iteration backs no fresh pages for them, and no growth can stall the search near its
 // deadline while the system zeroes a new table's pages.
 inline void remember(const SearchState& state, Key key, Point move, int ply) {
-  if (last_node_clock_reading() - state.search_start > state.last_iteration_start) return;
+  if (last_node_clock_reading() - state.search_start > last_iteration_start(state)) return;
   best_move_memory.record(key, move, ply);
 }
 

@@ -17,14 +17,17 @@ struct SearchState {
   bool stop_search = false;    // once set, every call returns 0 at once
   std::int64_t search_start = 0;
   int search_time = 20000;  // budget of the deepening, ms
-  // No iteration starts once this many ms of the deepening have passed (the turn driver
-  // sets it to a third of search_time). An iteration's best moves are read only by the
-  // next one, so the search makes no record past it: none could ever be read.
-  std::int64_t last_iteration_start = INT64_MAX;
   int extend = 0;           // reported, never raised
 };
 
 extern SearchState search_state;
+
+// No iteration starts once this many ms of the deepening have passed: a third of its budget.
+// An iteration's best moves are read only by the next one, so the search makes no record
+// past it either: none could ever be read.
+inline std::int64_t last_iteration_start(const SearchState& state) {
+  return state.search_time / 3;
+}
 
 int pvs_search(int depth, int side, int root_side, int alpha, int beta);
 

@@ -99,7 +99,6 @@ SearchResult run_turn(int side, Board& board) {
   // Iterative deepening, two plies at a time. The search budget counts from here, so the
   // time the pre-search took is not charged to it; the best-move memory starts empty.
   state.search_start = now_ms();
-  state.last_iteration_start = state.search_time / 3;
   best_move_memory.reset();
   int last_value = 0;
   bool completed_any = false;
@@ -140,7 +139,7 @@ SearchResult run_turn(int side, Board& board) {
     if (value == kWin) break;
     // No new iteration once a third of the budget is gone: the next one would likely
     // not finish. The loop runs once more and that search returns at once.
-    if (now_ms() - state.search_start > state.last_iteration_start) state.stop_search = true;
+    if (now_ms() - state.search_start > last_iteration_start(state)) state.stop_search = true;
   }
 
   // The first iteration was cut: no search result exists, so play the first ordered

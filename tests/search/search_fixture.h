@@ -116,7 +116,6 @@ class SearchTest : public ::testing::Test {
     verbose = false;
     loseset.clear(kMaxBoard, kMaxBoard);
     best_move_memory.reset();
-    search_state.last_iteration_start = INT64_MAX;  // a direct search records throughout
   }
 
   void TearDown() override {
