@@ -23,6 +23,20 @@ void free_pages(void* block, std::size_t) {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+// Address space only: nothing counts against the commit limit before commit_pages.
+void* reserve_pages(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_READWRITE);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+// Committing pages that are committed already leaves them and their contents alone.
+void commit_pages(void* block, std::size_t bytes) {
+  if (bytes == 0) return;
+  if (VirtualAlloc(block, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) throw std::bad_alloc();
+}
+
 #else
 
 void* allocate_zeroed_pages(std::size_t bytes) {
@@ -48,6 +62,12 @@ void* allocate_zeroed_pages(std::size_t bytes) {
 void free_pages(void* block, std::size_t bytes) {
   if (block != nullptr) munmap(block, bytes);
 }
+
+// Unwritten pages of a private mapping already cost nothing but address space, so the
+// whole block is mapped at once and committing has nothing left to do.
+void* reserve_pages(std::size_t bytes) { return allocate_zeroed_pages(bytes); }
+
+void commit_pages(void*, std::size_t) {}
 
 #endif
 

@@ -19,6 +19,13 @@ void* allocate_zeroed_pages(std::size_t bytes);
 // allowed and does nothing.
 void free_pages(void* block, std::size_t bytes);
 
+// Address space for `bytes` set aside, none of it usable before commit_pages; throws
+// std::bad_alloc when the system refuses. Released with free_pages and the same size.
+void* reserve_pages(std::size_t bytes);
+// Makes the first `bytes` of a block from reserve_pages usable, zeroed where never written;
+// what was committed before stays as it was. Throws std::bad_alloc when the system refuses.
+void commit_pages(void* block, std::size_t bytes);
+
 // An array of `count` value-initialised T on pages of its own. T must read as
 // value-initialised when all its bytes are zero, which fresh pages are.
 template <class T>
@@ -52,6 +59,63 @@ class PageArray {
  private:
   T* data_ = nullptr;
   std::size_t count_ = 0;
+};
+
+// A PageArray that grows in place up to a capacity fixed when it is made: the address
+// space is set aside whole at once and pages are committed as it grows, so a growing array
+// keeps its elements where they are, and the pages already written, and needs no second
+// block to copy into. T as for PageArray: fresh elements read as value-initialised.
+template <class T>
+class GrowingPageArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  GrowingPageArray() = default;
+  GrowingPageArray(std::size_t capacity, std::size_t count)
+      : data_(static_cast<T*>(reserve_pages(capacity * sizeof(T)))), capacity_(capacity) {
+    try {
+      grow(count);
+    } catch (...) {
+      free_pages(data_, capacity_ * sizeof(T));
+      throw;
+    }
+  }
+  GrowingPageArray(GrowingPageArray&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        count_(std::exchange(other.count_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  GrowingPageArray& operator=(GrowingPageArray&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(count_, other.count_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
+  GrowingPageArray(const GrowingPageArray&) = delete;
+  GrowingPageArray& operator=(const GrowingPageArray&) = delete;
+  ~GrowingPageArray() { free_pages(data_, capacity_ * sizeof(T)); }
+
+  // To `count` elements, at most the capacity; the ones held stay as they are. Throws
+  // std::bad_alloc when the system refuses the pages, and the array is then unchanged.
+  void grow(std::size_t count) {
+    if (count <= count_) return;
+    if (count > capacity_) throw std::bad_alloc();
+    commit_pages(data_, count * sizeof(T));
+    count_ = count;
+  }
+
+  std::size_t size() const { return count_; }
+  std::size_t capacity() const { return capacity_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + count_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + count_; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace orin

@@ -7,23 +7,23 @@ namespace orin {
 
 BestMoveMemory best_move_memory;
 
-BestMoveMemory::BestMoveMemory(int max_bits) : max_bits_(max_bits) {
-  for (Map& map : maps_) map.start_small();
+BestMoveMemory::BestMoveMemory(int max_bits) : max_bits_(std::max(max_bits, kMinBits)) {
+  for (Map& map : maps_) map.start_small(max_bits_);
 }
 
 void BestMoveMemory::set_max_bits(int max_bits) {
   max_bits_ = std::max(max_bits, kMinBits);
+  const std::size_t bound = std::size_t{1} << max_bits_;
   for (Map& map : maps_) {
-    if (64 - map.shift > max_bits_) map.start_small();
+    if (map.slots.size() > bound || map.slots.capacity() < bound) map.start_small(max_bits_);
   }
 }
 
-// An empty map of 2^kMinBits slots (1 MiB). The old table is given back before the new
-// one is asked for, so the two never add up.
-void BestMoveMemory::Map::start_small() {
-  slots = PageArray<Slot>();
-  before = PageArray<Slot>();
-  slots = PageArray<Slot>(std::size_t{1} << kMinBits);
+// An empty map of 2^kMinBits slots (768 KiB), with room set aside to grow to 2^max_bits.
+// The old table is given back before the new one is asked for, so the two never add up.
+void BestMoveMemory::Map::start_small(int max_bits) {
+  slots = GrowingPageArray<Slot>();
+  slots = GrowingPageArray<Slot>(std::size_t{1} << max_bits, std::size_t{1} << kMinBits);
   shift = 64 - kMinBits;
   stamp = 1;
   size = 0;
@@ -51,7 +51,6 @@ BestMoveMemory::Slot& BestMoveMemory::Map::probe(Key key) {
 void BestMoveMemory::Map::clear() {
   size = 0;
   deepest_ply = -1;
-  before = PageArray<Slot>();  // an emptied map has nothing left to move
   can_grow = true;     // memory refused once may be there for a later iteration
   if (++stamp == 0) {  // after 2^16 clears, stale stamps could come back to life
     for (Slot& slot : slots) slot.stamp = 0;
@@ -75,42 +74,52 @@ bool BestMoveMemory::Map::make_room(int max_bits) {
   return 16 * (static_cast<std::size_t>(size) + 1) <= 15 * capacity;
 }
 
+// In place: the table's first part is the old table, so the pages it has written are kept
+// and only the new part is fresh. The positions are rehashed all at once. That cannot make a
+// move late: a map grows only while the search records, which it stops doing a third of the
+// way through its budget, and a growth takes a fraction of the time the search took to record
+// what it moves (the largest, 786,432 positions into 2^21 slots, 7 to 34 ms on a 2.45 GHz
+// EPYC, where recording them takes 70 to 110 ms in a bare loop and seconds in a search).
+// The live positions are first packed at the top of the new part, above the old table (the
+// table at least doubles, and at most 15/16 of it is live), then placed from there, each at
+// the first slot of its probe run not yet placed. A placement that lands on a packed
+// position not yet placed takes its slot and carries that position on to be placed next:
+// every position is then placed once, and a probe run only ever gains slots, as linear
+// probing needs.
 void BestMoveMemory::Map::grow(int bits) {
-  finish_growing();  // never two tables before
-  PageArray<Slot> larger(std::size_t{1} << bits);
-  before = std::move(slots);
-  slots = std::move(larger);
-  before_shift = shift;
-  before_stamp = stamp;
-  moved_up_to = 0;
-  shift = 64 - bits;
-  stamp = 1;
-}
+  const std::size_t old_count = slots.size();
+  const std::size_t count = std::size_t{1} << bits;
+  slots.grow(count);  // throws, leaving the map as it was, when the system refuses
 
-// A live slot below moved_up_to is in the new table already, and one above it is not: a
-// record of its key updates it where it is (see record), so moving it never meets its
-// key in the new table.
-void BestMoveMemory::Map::move_some(std::size_t count) {
-  if (!growing()) return;
-  const std::size_t end = std::min(before.size(), moved_up_to + count);
-  for (; moved_up_to < end; ++moved_up_to) {
-    const Slot& slot = before[moved_up_to];
-    if (slot.stamp != before_stamp) continue;
-    Slot& fresh = probe(slot.key());
-    fresh = slot;
-    fresh.stamp = stamp;
+  // Slots of the map's earlier lives carry smaller stamps than the live ones, fresh slots
+  // carry 0, so the next stamp marks the placed positions alone, unless it comes round to
+  // 0: the stale stamps are then cleared first.
+  std::uint16_t live = stamp;
+  if (live == UINT16_MAX) {
+    for (std::size_t i = 0; i < old_count; ++i) slots[i].stamp = slots[i].stamp == live ? 1 : 0;
+    live = 1;
   }
-  if (moved_up_to == before.size()) before = PageArray<Slot>();
-}
+  const std::uint16_t placed = live + 1;
 
-BestMoveMemory::Slot* BestMoveMemory::Map::find_before(Key key) {
-  if (!growing()) return nullptr;
-  const std::size_t mask = before.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(mixed(key) >> before_shift);; i = (i + 1) & mask) {
-    Slot& slot = before[i];
-    if (slot.stamp != before_stamp) return nullptr;
-    // A moved slot's key is in the new table, where the caller looked first.
-    if (slot.key() == key) return i >= moved_up_to ? &slot : nullptr;
+  std::size_t packed_from = count;
+  for (std::size_t i = old_count; i-- > 0;) {
+    if (slots[i].stamp == live) slots[--packed_from] = slots[i];
+  }
+  shift = 64 - bits;
+  stamp = placed;
+  for (std::size_t next = packed_from; next < count; ++next) {
+    if (slots[next].stamp != live) continue;  // placed already, by a placement that landed here
+    Slot carried = slots[next];
+    slots[next].stamp = 0;
+    for (;;) {
+      Slot& slot = probe(carried.key());
+      const Slot landed_on = slot;
+      slot = carried;
+      slot.stamp = placed;
+      const bool was_packed = &slot >= &slots[packed_from] && landed_on.stamp == live;
+      if (!was_packed) break;
+      carried = landed_on;
+    }
   }
 }
 
@@ -141,25 +150,18 @@ void BestMoveMemory::record(Key key, Point move, int ply) {
   Map& map = maps_[current_];
   map.deepest_ply = std::max(map.deepest_ply, ply);
   const bool room = map.make_room(max_bits_);
-  map.move_some(kMovedPerRecord);
-  Slot* slot = &map.probe(key);
-  if (slot->stamp != map.stamp) {
-    if (Slot* held = map.find_before(key)) {
-      slot = held;  // not moved yet: it takes the move where it is
-    } else {
-      if (!room) return;  // full: this position's move is not remembered
-      slot->set_key(key);
-      slot->stamp = map.stamp;
-      ++map.size;
-    }
+  Slot& slot = map.probe(key);
+  if (slot.stamp != map.stamp) {
+    if (!room) return;  // full: this position's move is not remembered
+    slot.set_key(key);
+    slot.stamp = map.stamp;
+    ++map.size;
   }
-  slot->x = static_cast<std::int8_t>(move.x);
-  slot->y = static_cast<std::int8_t>(move.y);
+  slot.x = static_cast<std::int8_t>(move.x);
+  slot.y = static_cast<std::int8_t>(move.y);
 }
 
 void BestMoveMemory::begin_iteration() {
-  // Lookups read one table only: the map they will read finishes growing first.
-  maps_[current_].finish_growing();
   current_ = 1 - current_;
   maps_[current_].clear();
 }

@@ -3,10 +3,11 @@
 // iteration's records, `previous` is only read. Owned by the thinking thread.
 // Each map is an open-addressing table whose slots carry the stamp of the map's life they
 // were written in; emptying a map only moves its stamp on, so the storage is kept across
-// iterations and turns and an iteration allocates only when its map must grow. A map that
+// iterations and turns and an iteration takes memory only when its map must grow. A map that
 // cannot grow (no memory, or the size limit) fills to 15/16 and then only overwrites: the
 // moves it drops cost ordering, never correctness. The slots live on zeroed pages of their
-// own, so a map gives its memory back to the system whole when it is dropped.
+// own, set aside for the largest size at once and grown into in place, so a map gives its
+// memory back to the system whole when it is dropped.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +29,12 @@ class BestMoveMemory {
   static constexpr int kDefaultMaxBits = 21;
   static constexpr int kMinBits = 16;  // the size a map starts at
   // Fourfold rather than twofold: a map reaches the size an iteration needs in half as many
-  // steps, and each step backs a fresh table whose pages cost a fault apiece on 4 KiB
-  // pages, and zeroing on any; the tables it passes through add up to a third of its final
-  // size instead of all of it. The price is a sparser table after a step, at most a quarter
-  // full where doubling left it three eighths. Measured on the first turn of a fresh engine
-  // on a busy 20x20 middle game (an iteration of 1.8 million nodes whose map grows to 2^20
-  // slots): 12 to 20% more nodes a second, on 4 KiB and 2 MiB pages; bench, whose maps grow
-  // once or twice in the whole run, within 1%.
+  // steps, and each step rehashes every position held, so an iteration's positions are
+  // moved a third as often. The price is a sparser table after a step, at most a quarter
+  // full where doubling left it three eighths. Measured when each step still took a fresh
+  // table, on the first turn of a fresh engine on a busy 20x20 middle game (an iteration of
+  // 1.8 million nodes whose map grows to 2^20 slots): 12 to 20% more nodes a second;
+  // bench, whose maps grow once or twice in the whole run, within 1%.
   static constexpr int kGrowthBits = 2;
   // The most positions a map of `slots` slots takes before it grows (while it may).
   // Three quarters: a search records at random all over its map, so a smaller table means
@@ -48,14 +48,14 @@ class BestMoveMemory {
 
   static constexpr std::size_t kSlotBytes = 12;  // see Slot
   // The most both maps can hold at once with maps of at most 2^max_bits slots: both full
-  // size, and the table a map copies from while it grows, at most half its new size.
+  // size. A map grows in place, so it never holds a second table.
   static constexpr std::size_t peak_bytes(int max_bits) {
-    return kSlotBytes * ((std::size_t{2} << max_bits) +
-                   (max_bits > kMinBits ? std::size_t{1} << (max_bits - 1) : 0));
+    return kSlotBytes * (std::size_t{2} << max_bits);
   }
   // Bounds the maps at 2^max_bits slots (at least 2^kMinBits) from now on. A map already
-  // larger is dropped, its memory going back to the system, and starts again at its first
-  // size; so both maps may be emptied, and the turn driver calls this before `reset`.
+  // larger, or one set aside for a smaller bound, which it could not grow to in place, is
+  // dropped, its memory going back to the system, and starts again at its first size; so
+  // both maps may be emptied, and the turn driver calls this before `reset`.
   void set_max_bits(int max_bits);
   int max_bits() const { return max_bits_; }
 
@@ -94,37 +94,20 @@ class BestMoveMemory {
   };
   static_assert(sizeof(Slot) == kSlotBytes);
   static_assert(kMaxBoard <= 127);
-  // A growing map does not copy its table at once: on this engine's largest maps that
-  // took some 100 ms (fresh pages faulted in and half a million entries moved), long
-  // enough to make a move late when it fell at the end of a search. The table before
-  // stays beside the new one, and every record moves the next kMovedPerRecord of its
-  // slots across, so the copy is done long before the map can need to grow again (a
-  // table before of S slots is moved in S/4 records; the new table, 2S slots at least,
-  // grows again after 3S/4 new positions at the fewest).
-  static constexpr int kMovedPerRecord = 4;
   struct Map {
-    PageArray<Slot> slots;    // a power of two in size
+    // A power of two in size, grown in place up to the capacity set aside when the map
+    // was started, 2^max_bits slots.
+    GrowingPageArray<Slot> slots;
     int shift = 0;            // 64 - log2(slots.size())
     std::uint16_t stamp = 1;  // 0 is never live: fresh slots are zero
-    int size = 0;          // positions held, in both tables while growing
-    int deepest_ply = -1;  // of the records since the map was emptied
+    int size = 0;             // positions held
+    int deepest_ply = -1;     // of the records since the map was emptied
     bool can_grow = true;
-    // While growing: the table before, whose slots below `moved_up_to` have been moved,
-    // with its own shift and stamp. Moved slots stay as they were, so that its probe runs
-    // stay whole; a key is looked for there only when the new table lacks it.
-    PageArray<Slot> before;
-    int before_shift = 0;
-    std::uint16_t before_stamp = 0;
-    std::size_t moved_up_to = 0;
 
-    void start_small();
+    void start_small(int max_bits);
     void clear();
     bool make_room(int max_bits);  // false: full, only overwrites are taken
     void grow(int bits);
-    bool growing() const { return before.size() != 0; }
-    void move_some(std::size_t count);  // slots of the table before; nothing unless growing
-    void finish_growing() { move_some(before.size()); }
-    Slot* find_before(Key key);         // the key's slot in the table before, if not moved
     std::size_t home(Key key) const;
     Slot& probe(Key key);  // the key's slot, or the free slot that ends its run
   };

@@ -132,7 +132,7 @@ TEST_F(PlayTurn, TheTurnsMemoryLimitSizesTheTables) {
   const struct {
     int limit;
     MemorySizes sizes;
-  } cases[] = {{32 << 20, {18, 19}}, {64 << 20, {19, 20}}, {0, kFullMemorySizes}};
+  } cases[] = {{32 << 20, {18, 19}}, {50 << 20, {19, 20}}, {0, kFullMemorySizes}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     protocol.board_width = protocol.board_height = 15;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <unordered_map>
+#include <vector>
 
 namespace orin {
 namespace {
@@ -119,24 +120,83 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
   }
 }
 
-// A growing map moves a few slots per record, so an iteration can end with part of its
-// positions still in the table before. Its moves are all there for the next iteration,
-// and a move recorded again while its slot waits to be moved is the one kept.
-TEST(BestMoveMemory, AMapCaughtGrowingKeepsEveryMoveAndTheLatestOfEach) {
+// A key whose home slot in a map of 2^bits slots is `home`: the maps take a slot's home
+// from the high bits of the key times an odd constant, which has an inverse modulo 2^64.
+Key key_at_home(std::uint64_t home, int bits, std::uint64_t low) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t inverse = kMultiplier;  // Newton's iteration, each step doubling the bits
+  for (int i = 0; i < 5; ++i) inverse *= 2 - kMultiplier * inverse;
+  const std::uint64_t mixed = home << (64 - bits) | (low & ((std::uint64_t{1} << (64 - bits)) - 1));
+  return mixed * inverse;
+}
+
+// A map grows in place, rehashing all it holds at once: the grown table's top, where its
+// positions wait to be placed, is also where positions whose homes lie there go, and a run
+// that passes the last slot goes on from the first. A crowd of positions homed at the very
+// top, beside many spread at random, must all be found after the growth, with the latest
+// move of each.
+TEST(BestMoveMemory, AMapThatGrowsKeepsEveryMoveAndTheLatestOfEach) {
   BestMoveMemory memory;
   constexpr int kFirstSlots = 1 << BestMoveMemory::kMinBits;
-  // The record that finds the map full enough to grow.
+  constexpr int kGrownBits = BestMoveMemory::kMinBits + BestMoveMemory::kGrowthBits;
+  // The record that finds the map full enough to grow, and a few more after it.
   constexpr int kGrowingAt = BestMoveMemory::most_before_growing(kFirstSlots) + 1;
-  auto key_of = [](int i) { return static_cast<Key>(i) * 0x2545F4914F6CDD1Dull + 3; };
-  for (int i = 0; i < kGrowingAt; ++i) memory.record(key_of(i), {i % 20, 0}, kRootPly);
-  for (int i = 0; i < kGrowingAt; i += 97) memory.record(key_of(i), {i % 20, 7}, kRootPly);
-  EXPECT_EQ(memory.current_size(), kGrowingAt);
-  memory.begin_iteration();
-  for (int i = 0; i < kGrowingAt; ++i) {
-    const std::optional<Point> move = memory.lookup(key_of(i));
-    ASSERT_TRUE(move) << i;
-    ASSERT_EQ(*move, (Point{i % 20, i % 97 == 0 ? 7 : 0})) << i;
+  constexpr int kKeys = kGrowingAt + 500;
+  std::mt19937_64 random(11);
+  std::vector<Key> keys;
+  for (int i = 0; i < kKeys; ++i) {
+    // One in twenty homed in the grown table's last 256 slots, the rest anywhere.
+    const std::uint64_t home = i % 20 == 0 ? (std::uint64_t{1} << kGrownBits) - 1 - random() % 256
+                                           : random() >> (64 - kGrownBits);
+    keys.push_back(key_at_home(home, kGrownBits, random()));
   }
+  std::unordered_map<Key, Point> expected;
+  for (int i = 0; i < kKeys; ++i) {
+    memory.record(keys[i], {i % 20, 0}, kRootPly);
+    expected[keys[i]] = {i % 20, 0};
+  }
+  for (int i = 0; i < kKeys; i += 7) {
+    memory.record(keys[i], {i % 20, 7}, kRootPly);
+    expected[keys[i]] = {i % 20, 7};
+  }
+  EXPECT_EQ(memory.current_size(), static_cast<int>(expected.size()));
+  memory.begin_iteration();
+  for (const auto& [key, move] : expected) {
+    const std::optional<Point> found = memory.lookup(key);
+    ASSERT_TRUE(found) << key;
+    ASSERT_EQ(*found, move) << key;
+  }
+}
+
+// The growth marks the positions it places with the map's next stamp. When that stamp comes
+// round to 0, the value of fresh slots (the key 0's among them), every stale slot is
+// cleared first, so positions written 65,534 emptyings before come back neither then nor
+// after.
+TEST(BestMoveMemory, AMapThatGrowsAsItsStampComesRoundKeepsOnlyItsLivePositions) {
+  BestMoveMemory memory;
+  auto stale_key_of = [](int i) { return static_cast<Key>(i) * 7919 + 5; };
+  constexpr int kStale = 1000;  // some outlive the records below in their slots
+  for (int i = 0; i < kStale; ++i) memory.record(stale_key_of(i), {3, 4}, kRootPly);
+  constexpr int kEmptyingsToTheLastStamp = 65534;
+  for (int i = 0; i < 2 * kEmptyingsToTheLastStamp; ++i) memory.begin_iteration();
+  // The first map is current again, at its last stamp; these make it grow.
+  constexpr int kGrowingAt = BestMoveMemory::most_before_growing(1 << BestMoveMemory::kMinBits) + 1;
+  auto key_of = [](int i) { return static_cast<Key>(i) * 0x2545F4914F6CDD1Dull + 3; };
+  for (int i = 0; i < kGrowingAt; ++i) memory.record(key_of(i), {i % 20, 1}, kRootPly);
+  auto none_stale = [&] {
+    for (int i = 0; i < kStale; ++i) {
+      if (memory.lookup(stale_key_of(i))) return false;
+    }
+    return !memory.lookup(0);
+  };
+  memory.begin_iteration();
+  for (int i = 0; i < kGrowingAt; ++i) ASSERT_EQ(memory.lookup(key_of(i)), (Point{i % 20, 1})) << i;
+  EXPECT_FALSE(memory.lookup(key_of(kGrowingAt)));
+  EXPECT_TRUE(none_stale());
+  memory.begin_iteration();
+  memory.begin_iteration();  // the grown map is read again, emptied once more
+  EXPECT_FALSE(memory.lookup(key_of(0)));
+  EXPECT_TRUE(none_stale());
 }
 
 // A map held at its first size (as when memory for growing runs out) keeps every move it

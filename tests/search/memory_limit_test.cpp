@@ -10,18 +10,18 @@ namespace {
 constexpr long long kMiB = 1 << 20;
 
 // What the sizes hold at most, in MiB: 8 fixed, 8 bytes x 4 blocks a cache slot, and the
-// maps' 2.5 tables of 12-byte slots (2 at their first size, which never grows).
+// maps' two tables of 12-byte slots, which grow in place and so never hold a third.
 TEST(MemoryLimit, PeakIsTheFixedPartTheWholeCacheAndBothMapsAtTheirPeak) {
-  EXPECT_EQ(memory_peak_bytes(kFullMemorySizes), 196 * kMiB) << "8 + 128 + 60";
+  EXPECT_EQ(memory_peak_bytes(kFullMemorySizes), 184 * kMiB) << "8 + 128 + 48";
   EXPECT_EQ(memory_peak_bytes(kFloorMemorySizes), 9 * kMiB + 640 * 1024) << "8 + 0.125 + 1.5";
-  EXPECT_EQ(memory_peak_bytes({12, 17}), 8 * kMiB + 128 * 1024 + 3840 * 1024) << "8 + 0.125 + 3.75";
-  EXPECT_EQ(memory_peak_bytes({17, 19}), (8 + 4 + 15) * kMiB);
+  EXPECT_EQ(memory_peak_bytes({12, 17}), 11 * kMiB + 128 * 1024) << "8 + 0.125 + 3";
+  EXPECT_EQ(memory_peak_bytes({17, 19}), (8 + 4 + 12) * kMiB);
 }
 
 // The sizing rule: no limit or a large one gives the engine's own sizes; below that the
 // cache gives way first, then the maps' bound, down to the floor.
 TEST(MemoryLimit, EachLimitGivesTheLargestSizesThatFitCacheFirstToGiveWay) {
-  const long long full = 196 * kMiB;
+  const long long full = 184 * kMiB;
   const long long floor = 9 * kMiB + 640 * 1024;
   const struct {
     const char* what;
@@ -34,12 +34,12 @@ TEST(MemoryLimit, EachLimitGivesTheLargestSizesThatFitCacheFirstToGiveWay) {
       {"the largest the protocol can send", INT_MAX, {22, 21}},
       {"exactly the full peak", full, {22, 21}},
       {"a byte short of it: half the cache", full - 1, {21, 21}},
-      {"128 MiB: full maps, a 32 MiB cache", 128 * kMiB, {20, 21}},
-      {"full maps beside the smallest cache", 68 * kMiB + 128 * 1024, {12, 21}},
-      {"a byte less: one map bound down, the cache takes the rest", 68 * kMiB + 128 * 1024 - 1,
+      {"128 MiB: full maps, a 64 MiB cache", 128 * kMiB, {21, 21}},
+      {"64 MiB: full maps, an 8 MiB cache", 64 * kMiB, {18, 21}},
+      {"full maps beside the smallest cache", 56 * kMiB + 128 * 1024, {12, 21}},
+      {"a byte less: one map bound down, the cache takes the rest", 56 * kMiB + 128 * 1024 - 1,
        {19, 20}},
-      {"64 MiB", 64 * kMiB, {19, 20}},
-      {"50 MiB", 50 * kMiB, {18, 20}},
+      {"50 MiB", 50 * kMiB, {19, 20}},
       {"32 MiB", 32 * kMiB, {18, 19}},
       {"the floor exactly", floor, {12, 16}},
       {"below the floor", floor - 1, {12, 16}},
