@@ -8,6 +8,8 @@
 #  2. the engine through the protocol: pbrain-orin and pbrain-orin.exe each get the busy 20x20
 #     middle game of protocol_bench at `INFO timeout_turn 3000`, and the speed of the engine's
 #     own `DEBUG nodes N, speed S k` line (its last completed iteration) is read.
+# Every run is pinned to the same core, the last one: on a virtual machine one core can run
+# a fifth slower than another for minutes at a time, which unpinned runs turn into noise.
 # It prints every run, the medians and the ratio Windows / Linux. It checks nothing: the
 # figures depend on the machine and its load, which it prints before and after, so it is
 # not part of CI.
@@ -23,6 +25,7 @@ runs=${ORIN_SPEED_RUNS:-3}
 linux=$root/release
 win64=$root/windows-x64
 turn_ms=3000
+core=$(($(nproc) - 1))
 
 source scripts/wine-env.sh
 
@@ -45,12 +48,12 @@ keep_wine_server
 run_linux() {
   local program=$1
   shift
-  timeout 600 "$linux/$program" "$@"
+  timeout 600 taskset -c "$core" "$linux/$program" "$@"
 }
 run_windows() {
   local program=$1
   shift
-  timeout 600 "$wine" "$win64/$program.exe" "$@" | tr -d '\r'
+  timeout 600 taskset -c "$core" "$wine" "$win64/$program.exe" "$@" | tr -d '\r'
 }
 
 # The median of the numbers on standard input, one a line (the upper one of an even count).
