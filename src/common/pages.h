@@ -26,8 +26,11 @@ void* reserve_pages(std::size_t bytes);
 // what was committed before stays as it was. Throws std::bad_alloc when the system refuses.
 void commit_pages(void* block, std::size_t bytes);
 
-// An array of `count` value-initialised T on pages of its own. T must read as
-// value-initialised when all its bytes are zero, which fresh pages are.
+// An array of value-initialised T on pages of its own. T must read as value-initialised
+// when all its bytes are zero, which fresh pages are. It may be made with room to grow in
+// place up to a capacity fixed then: the address space is set aside whole at once and pages
+// are committed as it grows, so a growing array keeps its elements where they are, and the
+// pages already written, and needs no second block to copy into.
 template <class T>
 class PageArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -35,43 +38,11 @@ class PageArray {
  public:
   PageArray() = default;
   explicit PageArray(std::size_t count)
-      : data_(static_cast<T*>(allocate_zeroed_pages(count * sizeof(T)))), count_(count) {}
-  PageArray(PageArray&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
-  PageArray& operator=(PageArray&& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(count_, other.count_);
-    return *this;
-  }
-  PageArray(const PageArray&) = delete;
-  PageArray& operator=(const PageArray&) = delete;
-  ~PageArray() { free_pages(data_, count_ * sizeof(T)); }
-
-  std::size_t size() const { return count_; }
-  T* data() const { return data_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
-  T* begin() { return data_; }
-  T* end() { return data_ + count_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + count_; }
-
- private:
-  T* data_ = nullptr;
-  std::size_t count_ = 0;
-};
-
-// A PageArray that grows in place up to a capacity fixed when it is made: the address
-// space is set aside whole at once and pages are committed as it grows, so a growing array
-// keeps its elements where they are, and the pages already written, and needs no second
-// block to copy into. T as for PageArray: fresh elements read as value-initialised.
-template <class T>
-class GrowingPageArray {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
- public:
-  GrowingPageArray() = default;
-  GrowingPageArray(std::size_t capacity, std::size_t count)
+      : data_(static_cast<T*>(allocate_zeroed_pages(count * sizeof(T)))),
+        count_(count),
+        capacity_(count) {}
+  // `count` elements, with room for `capacity`.
+  PageArray(std::size_t capacity, std::size_t count)
       : data_(static_cast<T*>(reserve_pages(capacity * sizeof(T)))), capacity_(capacity) {
     try {
       grow(count);
@@ -80,19 +51,19 @@ class GrowingPageArray {
       throw;
     }
   }
-  GrowingPageArray(GrowingPageArray&& other) noexcept
+  PageArray(PageArray&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         count_(std::exchange(other.count_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
-  GrowingPageArray& operator=(GrowingPageArray&& other) noexcept {
+  PageArray& operator=(PageArray&& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(count_, other.count_);
     std::swap(capacity_, other.capacity_);
     return *this;
   }
-  GrowingPageArray(const GrowingPageArray&) = delete;
-  GrowingPageArray& operator=(const GrowingPageArray&) = delete;
-  ~GrowingPageArray() { free_pages(data_, capacity_ * sizeof(T)); }
+  PageArray(const PageArray&) = delete;
+  PageArray& operator=(const PageArray&) = delete;
+  ~PageArray() { free_pages(data_, capacity_ * sizeof(T)); }
 
   // To `count` elements, at most the capacity; the ones held stay as they are. Throws
   // std::bad_alloc when the system refuses the pages, and the array is then unchanged.
@@ -105,6 +76,7 @@ class GrowingPageArray {
 
   std::size_t size() const { return count_; }
   std::size_t capacity() const { return capacity_; }
+  T* data() const { return data_; }
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
   T* begin() { return data_; }

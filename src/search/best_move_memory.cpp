@@ -22,8 +22,8 @@ void BestMoveMemory::set_max_bits(int max_bits) {
 // An empty map of 2^kMinBits slots (768 KiB), with room set aside to grow to 2^max_bits.
 // The old table is given back before the new one is asked for, so the two never add up.
 void BestMoveMemory::Map::start_small(int max_bits) {
-  slots = GrowingPageArray<Slot>();
-  slots = GrowingPageArray<Slot>(std::size_t{1} << max_bits, std::size_t{1} << kMinBits);
+  slots = PageArray<Slot>();
+  slots = PageArray<Slot>(std::size_t{1} << max_bits, std::size_t{1} << kMinBits);
   shift = 64 - kMinBits;
   stamp = 1;
   size = 0;

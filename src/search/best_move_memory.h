@@ -97,7 +97,7 @@ class BestMoveMemory {
   struct Map {
     // A power of two in size, grown in place up to the capacity set aside when the map
     // was started, 2^max_bits slots.
-    GrowingPageArray<Slot> slots;
+    PageArray<Slot> slots;
     int shift = 0;            // 64 - log2(slots.size())
     std::uint16_t stamp = 1;  // 0 is never live: fresh slots are zero
     int size = 0;             // positions held
