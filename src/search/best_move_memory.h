@@ -31,10 +31,11 @@ class BestMoveMemory {
   // Fourfold rather than twofold: a map reaches the size an iteration needs in half as many
   // steps, and each step rehashes every position held, so an iteration's positions are
   // moved a third as often. The price is a sparser table after a step, at most a quarter
-  // full where doubling left it three eighths. Measured when each step still took a fresh
-  // table, on the first turn of a fresh engine on a busy 20x20 middle game (an iteration of
-  // 1.8 million nodes whose map grows to 2^20 slots): 12 to 20% more nodes a second;
-  // bench, whose maps grow once or twice in the whole run, within 1%.
+  // full where doubling left it three eighths. It was measured when each step still took a
+  // fresh table. On the first turn of a fresh engine in a busy 20x20 middle game, where one
+  // iteration searches 1.8 million nodes and its map grows to a million slots, the search
+  // ran 12 to 20% more nodes a second; on bench, whose maps grow once or twice in the whole
+  // run, the speed stayed within 1%.
   static constexpr int kGrowthBits = 2;
   // The most positions a map of `slots` slots takes before it grows (while it may).
   // Three quarters: a search records at random all over its map, so a smaller table means
