@@ -10,20 +10,7 @@ namespace orin {
 
 #ifdef _WIN32
 
-// Committed at once, so the block counts against the system's commit limit from here on,
-// but it enters the working set only page by page as it is written.
-void* allocate_zeroed_pages(std::size_t bytes) {
-  if (bytes == 0) return nullptr;
-  void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void free_pages(void* block, std::size_t) {
-  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
-}
-
-// Address space only: nothing counts against the commit limit before commit_pages.
+// Address space only: nothing counts against the system's commit limit before commit_pages.
 void* reserve_pages(std::size_t bytes) {
   if (bytes == 0) return nullptr;
   void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_READWRITE);
@@ -31,15 +18,23 @@ void* reserve_pages(std::size_t bytes) {
   return block;
 }
 
-// Committing pages that are committed already leaves them and their contents alone.
+// Committed pages count against the commit limit from here on, but each enters the working
+// set only when it is first written. Committing pages that are committed already leaves
+// them and their contents alone.
 void commit_pages(void* block, std::size_t bytes) {
   if (bytes == 0) return;
   if (VirtualAlloc(block, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) throw std::bad_alloc();
 }
 
+void free_pages(void* block, std::size_t) {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
 #else
 
-void* allocate_zeroed_pages(std::size_t bytes) {
+// Unwritten pages of a private mapping cost nothing but address space, so the whole block
+// is mapped usable at once and committing has nothing left to do.
+void* reserve_pages(std::size_t bytes) {
   if (bytes == 0) return nullptr;
   int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_NORESERVE
@@ -59,15 +54,11 @@ void* allocate_zeroed_pages(std::size_t bytes) {
   return block;
 }
 
+void commit_pages(void*, std::size_t) {}
+
 void free_pages(void* block, std::size_t bytes) {
   if (block != nullptr) munmap(block, bytes);
 }
-
-// Unwritten pages of a private mapping already cost nothing but address space, so the
-// whole block is mapped at once and committing has nothing left to do.
-void* reserve_pages(std::size_t bytes) { return allocate_zeroed_pages(bytes); }
-
-void commit_pages(void*, std::size_t) {}
 
 #endif
 

@@ -1,6 +1,6 @@
 // The platform layer's memory half: zeroed memory straight from the system, in whole pages,
 // for the engine's few large tables. The system backs a page only when it is first written
-// (on Linux a large one of 2 MiB where it can, see allocate_zeroed_pages),
+// (on Linux a large one of 2 MiB where it can, see reserve_pages),
 // and freeing gives every page back at once (munmap on POSIX systems, VirtualFree on
 // Windows), so a table that shrinks leaves nothing resident behind, which the C++ heap does
 // not promise. Used by whichever thread owns the table; nothing here is shared.
@@ -13,18 +13,15 @@
 
 namespace orin {
 
-// `bytes` of zeroed, read-write memory; throws std::bad_alloc when the system refuses.
-void* allocate_zeroed_pages(std::size_t bytes);
-// Gives back a block from allocate_zeroed_pages, with the size it was asked for; null is
-// allowed and does nothing.
-void free_pages(void* block, std::size_t bytes);
-
 // Address space for `bytes` set aside, none of it usable before commit_pages; throws
-// std::bad_alloc when the system refuses. Released with free_pages and the same size.
+// std::bad_alloc when the system refuses.
 void* reserve_pages(std::size_t bytes);
 // Makes the first `bytes` of a block from reserve_pages usable, zeroed where never written;
 // what was committed before stays as it was. Throws std::bad_alloc when the system refuses.
 void commit_pages(void* block, std::size_t bytes);
+// Gives back a block from reserve_pages, with the size it was reserved with; null is
+// allowed and does nothing.
+void free_pages(void* block, std::size_t bytes);
 
 // An array of value-initialised T on pages of its own. T must read as value-initialised
 // when all its bytes are zero, which fresh pages are. It may be made with room to grow in
@@ -37,10 +34,7 @@ class PageArray {
 
  public:
   PageArray() = default;
-  explicit PageArray(std::size_t count)
-      : data_(static_cast<T*>(allocate_zeroed_pages(count * sizeof(T)))),
-        count_(count),
-        capacity_(count) {}
+  explicit PageArray(std::size_t count) : PageArray(count, count) {}
   // `count` elements, with room for `capacity`.
   PageArray(std::size_t capacity, std::size_t count)
       : data_(static_cast<T*>(reserve_pages(capacity * sizeof(T)))), capacity_(capacity) {
