@@ -146,17 +146,20 @@ void MaskedRows<W>::start(Point* move, std::uint8_t* key, int n) {
   key_ = key;
   std::uint64_t present[2] = {};
   for (int i = 0; i < n; ++i) present[key[i] >> 6] |= std::uint64_t{1} << (key[i] & 63);
-  // At most one rank per position and per key value; only the ranks in use are cleared.
+  // At most one rank per position and per key value. Only the ranks in use are cleared,
+  // each as it is given out: a fill afterwards would become a call of the C library's
+  // memset, which costs more than the clearing for so short a run.
   std::uint8_t rank_of[2 * 64];
   int ranks = 0;
   for (int half = 0; half < 2; ++half)
     for (std::uint64_t bits = present[half]; bits != 0; bits &= bits - 1) {
       const int k = half * 64 + std::countr_zero(bits);
       rank_of[k] = static_cast<std::uint8_t>(ranks);
+      at_least_[ranks] = Mask{};
+      count_[ranks] = 0;
       key_of_rank_[ranks++] = static_cast<std::uint8_t>(k);
     }
-  std::fill_n(at_least_, ranks + 1, Mask{});
-  std::fill_n(count_, ranks, 0);
+  at_least_[ranks] = Mask{};
   top_ = 0;
   for (int i = 0; i < n; ++i) {
     const int r = rank_of[key[i]];

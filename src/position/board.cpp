@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "common/random.h"
 #include "position/line_codes.h"
@@ -148,7 +149,10 @@ inline void change_cell(int x, int y, int value) {
       grow_box(x, y);
       Position::SavedRows& saved = p.saved_rows[p.marking_stones++];
       saved.first = first;
-      std::copy_n(p.marked_rows + first, Position::kSavedRows, saved.rows);
+      // memcpy rather than copy_n, whose copy may overlap: a copy of known size that cannot
+      // overlap is a few moves in line, where copy_n calls the C library's memmove at every
+      // place and lift (a call into another module on Windows).
+      std::memcpy(saved.rows, p.marked_rows + first, sizeof saved.rows);
       mark_cells(*p.board, x, y, value, p.marked_rows);
     } else {
       // The box keeps what the place grew it by. Only a stone placed since the load may be
@@ -156,7 +160,7 @@ inline void change_cell(int x, int y, int value) {
       assert(p.marking_stones > 0);
       const Position::SavedRows& saved = p.saved_rows[--p.marking_stones];
       assert(saved.first == first);
-      std::copy_n(saved.rows, Position::kSavedRows, p.marked_rows + first);
+      std::memcpy(p.marked_rows + first, saved.rows, sizeof saved.rows);
     }
   } else {
     grow_box(x, y);

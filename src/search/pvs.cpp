@@ -26,7 +26,10 @@ namespace {
 // The remembered move goes first; the moves it passes keep their order behind it.
 void bring_to_front(MoveList& list, Point move) {
   Point* const found = std::find(list.begin(), list.end(), move);
-  if (found != list.end()) std::rotate(list.begin(), found, found + 1);
+  if (found == list.end()) return;
+  // Carried to the front by swaps rather than a rotate, which for a short list costs more
+  // as a call of the C library's memmove than the few moves it makes.
+  for (Point* at = found; at != list.begin(); --at) std::swap(at[-1], at[0]);
 }
 
 // An unsorted list's first move, put in front ahead of the sort: the remembered move if
