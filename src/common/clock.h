@@ -17,12 +17,14 @@ std::int64_t now_ms();
 // Calls of node_clock_ms per read of the clock. A reading repeated in between is never
 // ahead of the clock, so a budget is never declared spent early; it is seen spent at most
 // this many node checks late, that is at most the time between two reads, and half of it
-// on average. Over the benchmark suite the 64 checks between two reads took a median of
-// 10 microseconds in the main search and 12 in the combo search (some 0.15 to 0.2
-// microseconds a check), 46 and 330 microseconds for the slowest one in a hundred: well
-// under a millisecond. The clock's cost (30 ns native, over 100 ns under wine, where every
-// read is a call into the server) is spread over as many checks.
-constexpr int kNodeClockStride = 64;
+// on average. The 256 checks between two reads took a median of 33 microseconds over the
+// full benchmark (both searches) and 36 over the combo suite (some 0.13 to 0.14
+// microseconds a check), 85 and 76 for the slowest one in a hundred, 146 and 104 for the
+// slowest in a thousand: a tenth of the millisecond a budget is counted in. The clock's
+// cost is spread over as many checks: 30 ns native, but some 110 ns under wine in a bare
+// loop, where every read is a system call; at a quarter of this stride the benchmark ran
+// 3 to 5% slower natively and 2.5% under wine.
+constexpr int kNodeClockStride = 256;
 
 namespace detail {
 // node_clock_ms's memory: the last reading and the calls left before the next one. It sits
