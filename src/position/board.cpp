@@ -149,9 +149,9 @@ inline void change_cell(int x, int y, int value) {
       grow_box(x, y);
       Position::SavedRows& saved = p.saved_rows[p.marking_stones++];
       saved.first = first;
-      // memcpy rather than copy_n, whose copy may overlap: a copy of known size that cannot
-      // overlap is a few moves in line, where copy_n calls the C library's memmove at every
-      // place and lift (a call into another module on Windows).
+      // memcpy rather than copy_n: copy_n allows for overlapping ranges, so it calls the C
+      // library's memmove at every place and lift (a call into another module on Windows),
+      // while a memcpy of known size between two separate arrays is a few moves in line.
       std::memcpy(saved.rows, p.marked_rows + first, sizeof saved.rows);
       mark_cells(*p.board, x, y, value, p.marked_rows);
     } else {
