@@ -31,14 +31,8 @@ void BestMoveMemory::Map::start_small(int max_bits) {
   can_grow = true;
 }
 
-// Zobrist keys are already well spread, but their low bits are one raw 15-bit draw;
-// a multiplicative hash takes the high bits, which mix every draw of the key.
-namespace {
-std::uint64_t mixed(Key key) { return key * 0x9E3779B97F4A7C15ull; }
-}  // namespace
-
 std::size_t BestMoveMemory::Map::home(Key key) const {
-  return static_cast<std::size_t>(mixed(key) >> shift);
+  return static_cast<std::size_t>(key * kHomeMultiplier >> shift);
 }
 
 BestMoveMemory::Slot& BestMoveMemory::Map::probe(Key key) {

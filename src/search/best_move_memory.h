@@ -45,6 +45,10 @@ class BestMoveMemory {
   // 7% less processor time on 4 KiB pages than doubling at half full, the same on 2 MiB
   // pages. Which moves are remembered does not depend on it.
   static constexpr std::size_t most_before_growing(std::size_t slots) { return slots / 4 * 3; }
+  // A key's home slot is the high bits of the key times this odd constant. Zobrist keys are
+  // already well spread, but their low bits are one raw 15-bit draw; the product's high
+  // bits mix every draw of the key. Tests build keys with chosen homes through its inverse.
+  static constexpr std::uint64_t kHomeMultiplier = 0x9E3779B97F4A7C15ull;
   explicit BestMoveMemory(int max_bits = kDefaultMaxBits);
 
   static constexpr std::size_t kSlotBytes = 12;  // see Slot

@@ -123,7 +123,7 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
 // A key whose home slot in a map of 2^bits slots is `home`: the maps take a slot's home
 // from the high bits of the key times an odd constant, which has an inverse modulo 2^64.
 Key key_at_home(std::uint64_t home, int bits, std::uint64_t low) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t kMultiplier = BestMoveMemory::kHomeMultiplier;
   std::uint64_t inverse = kMultiplier;  // Newton's iteration, each step doubling the bits
   for (int i = 0; i < 5; ++i) inverse *= 2 - kMultiplier * inverse;
   const std::uint64_t mixed = home << (64 - bits) | (low & ((std::uint64_t{1} << (64 - bits)) - 1));
