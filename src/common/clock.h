@@ -11,8 +11,20 @@
 namespace orin {
 
 // A fresh reading; it also restarts node_clock_ms's count, so the first node checks of a
-// search that has just read its start compare against that very reading.
+// search that has just read its start compare against that very reading. For the thread
+// that searches.
 std::int64_t now_ms();
+// A fresh reading that leaves node_clock_ms alone, for any thread: the main thread stamps
+// with it the moment a command was read, from which the turn it asks for counts.
+std::int64_t clock_ms();
+
+// From now on every reading lies past the end of any budget started before, so the searches
+// stop at their next read of the clock as they stop on a spent budget, with no check of
+// their own at every node. For ending a turn at once: the engine is told to end.
+void end_every_budget();
+// The reading every clock gives once end_every_budget was called: far enough past any start
+// that no budget is left, and far enough from the limit that a difference cannot overflow.
+constexpr std::int64_t kEndOfBudgetsMs = std::int64_t{1} << 60;
 
 // Calls of node_clock_ms per read of the clock. A reading repeated in between is never
 // ahead of the clock, so a budget is never declared spent early; it is seen spent at most
@@ -52,7 +64,7 @@ inline std::int64_t last_node_clock_reading() { return detail::node_clock.last_r
 using ClockSource = std::int64_t (*)();
 // Test-only: route every reading through `source`, which node_clock_ms consults on one
 // call in `stride` (1: on every call, so a test counts each check as one read); nullptr
-// restores the real clock and its stride.
+// restores the real clock and its stride, and budgets ended by end_every_budget.
 void set_clock_source_for_test(ClockSource source, int stride = 1);
 
 }  // namespace orin

@@ -1,5 +1,8 @@
 #include "common/pages.h"
 
+#include <atomic>
+#include <cstdint>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -7,6 +10,22 @@
 #endif
 
 namespace orin {
+
+namespace {
+
+// A write that leaves the word as it was: an atomic add of 0 is a single write access, so
+// a fresh page takes one fault, where a load and a store would take two (the load maps
+// the shared zero page, the store replaces it).
+void touch_every_page(void* block, std::size_t bytes) {
+  constexpr std::size_t kSmallPage = 4096;
+  auto* const first = static_cast<unsigned char*>(block);
+  for (std::size_t offset = 0; offset < bytes; offset += kSmallPage) {
+    auto* word = reinterpret_cast<std::uintptr_t*>(first + offset);
+    std::atomic_ref<std::uintptr_t>(*word).fetch_add(0, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -30,6 +49,8 @@ void free_pages(void* block, std::size_t) {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+void fault_in_pages(void* block, std::size_t bytes) { touch_every_page(block, bytes); }
+
 #else
 
 // Unwritten pages of a private mapping cost nothing but address space, so the whole block
@@ -48,7 +69,8 @@ void* reserve_pages(std::size_t bytes) {
   // slot: with 4 KiB pages nearly every probe misses the address translation cache, and
   // 2 MiB pages, where the system grants them, take most of that wait away. A table then
   // becomes resident 2 MiB at a time, which the memory limit already allows for, since it
-  // counts each table whole; the first write to such a page zeroes it whole, some 0.1 ms.
+  // counts each table whole. The first write to such a page zeroes it whole, 0.1 to 3 ms
+  // here, so the combo cache has its pages faulted in ahead of the searches.
   madvise(block, bytes, MADV_HUGEPAGE);
 #endif
   return block;
@@ -58,6 +80,16 @@ void commit_pages(void*, std::size_t) {}
 
 void free_pages(void* block, std::size_t bytes) {
   if (block != nullptr) munmap(block, bytes);
+}
+
+void fault_in_pages(void* block, std::size_t bytes) {
+  if (bytes == 0) return;
+#ifdef MADV_POPULATE_WRITE
+  // One call backs the whole range, without writing a byte: five times as fast as touching
+  // each page on 2 MiB pages. Kernels before 5.14 refuse it.
+  if (madvise(block, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+  touch_every_page(block, bytes);
 }
 
 #endif

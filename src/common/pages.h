@@ -22,6 +22,10 @@ void commit_pages(void* block, std::size_t bytes);
 // Gives back a block from reserve_pages, with the size it was reserved with; null is
 // allowed and does nothing.
 void free_pages(void* block, std::size_t bytes);
+// Has the system back `bytes` of committed memory from `block` now, leaving what they hold
+// as it is: the first write into a fresh page otherwise stops the writer while the system
+// finds and zeroes it, up to milliseconds for a large page, at a moment no one chose.
+void fault_in_pages(void* block, std::size_t bytes);
 
 // An array of value-initialised T on pages of its own. T must read as value-initialised
 // when all its bytes are zero, which fresh pages are. It may be made with room to grow in

@@ -286,7 +286,8 @@ namespace {
 // through the cell along the line lie within the code's eight cells and the cell itself. A
 // field of 3 (off the board) leaves its windows out, as such windows do not exist; a
 // winning-line stone reads as empty in a code, as it counts for nobody in a window. So a
-// leaf's total is four lookups instead of twenty window counts. Filled by the first reset.
+// leaf's total is four lookups instead of twenty window counts. Filled by
+// build_window_tables.
 std::int16_t placement_gain[kLineCodes];
 bool placement_gains_built = false;
 
@@ -312,8 +313,12 @@ void build_placement_gains() {
 
 }  // namespace
 
-void reset_window_counts(int side) {
+void build_window_tables() {
   if (!placement_gains_built) build_placement_gains();
+}
+
+void reset_window_counts(int side) {
+  build_window_tables();
   window_total = 0;
   four_windows[1] = four_windows[2] = 0;
   const int width = position.width;

@@ -68,6 +68,10 @@ inline bool has_five_point(int side) { return four_windows[side] > 0; }
 
 int window_score(int count1, int count2, int side);
 void reset_window_counts(int side);
+// Builds, once, the table that scores a leaf's moves (a few milliseconds). The first
+// reset_window_counts builds it when nothing did before; the engine builds it ahead of its
+// first turn instead, so that the turn's time is not spent on it.
+void build_window_tables();
 // Called just before the matching set_cell: (x, y, s, 0, p) to place a stone of side s,
 // (x, y, 0, s, p) to lift it, p the perspective side.
 void apply_window_change(int x, int y, int placed, int lifted, int side);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/clock.h"
 #include "protocol/event.h"
 #include "protocol/worker.h"
 
@@ -135,6 +136,9 @@ void handle_info(const char* params) {
     const char* value = after_keyword(params, key.key);
     if (value != nullptr && key.setting != nullptr) *key.setting = info_value(value);
   }
+  // Tables sized for a new limit, and their pages, are made ready before the next turn
+  // asks for them.
+  if (after_keyword(params, "max_memory") != nullptr) refresh_worker_tables();
 }
 
 void handle_start(const char* params) {
@@ -209,6 +213,9 @@ void handle_begin(const char*) {
 void handle_about(const char*) { send_line("%s", kAbout); }
 
 void handle_end(const char*) {
+  // A turn in progress stops as on a spent budget and sends its move; waiting for that
+  // takes milliseconds, and no line is left half written.
+  end_every_budget();
   wait_idle();
   end_process();
 }
@@ -289,6 +296,8 @@ void read_line() {
   // The last character kept is the newline, or the 256th of a longer line.
   line[length - 1] = '\0';
   if (length >= 2 && line[length - 2] == '\r') line[length - 2] = '\0';
+  // A turn's time counts from here, as the manager's clock counts from its write.
+  protocol.line_read_ms = clock_ms();
 }
 
 void handle_command() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "common/types.h"
 
@@ -17,6 +18,7 @@ constexpr int kCommandLineSize = 256;  // a longer line keeps its first 255 char
 
 struct ProtocolState {
   char command_line[kCommandLineSize] = {};  // the line being handled; main thread only
+  std::int64_t line_read_ms = 0;  // clock_ms when it was read; main thread only
   // The size the manager announced, 0 while none is recorded. Atomic because a refused
   // START zeroes the width at once, even while the thinking thread checks its move.
   std::atomic<int> board_width{0};

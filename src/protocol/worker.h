@@ -5,28 +5,49 @@
 // only while busy, and the search state is its alone.
 #pragma once
 
+#include <cstdint>
+
 #include "common/types.h"
 #include "protocol/event.h"
+#include "search/turn.h"
 
 namespace orin {
 
 extern Event start_event;
 extern Event idle_event;
 
+// The most a turn keeps back of its limit, and the share of a short limit it keeps: time for
+// the search to unwind, for the reply to be written and for the manager to read it and
+// stop its clock, which a manager under an emulation layer was seen to take 11 to 24 ms for.
+constexpr int kMostReplyReserveMs = 30;
+constexpr int kReplyReserveDivisor = 10;
+// What each move still to come is taken to cost the match clock at the least: the manager's
+// handling on top of the engine's own time, and a reply made with no time to think.
+constexpr int kMatchMoveCostMs = 30;
+
 struct TurnBudgets {
-  int time_limit;   // the turn's limit: min(timeout_turn, time_left / 10)
-  int search_time;  // two thirds of it, for the deepening
+  int time_limit;   // the turn's limit, announced: min(timeout_turn, time_left / 10)
+  int reserve = 0;  // kept back of it, so that the move line reaches the manager in time
+  int search_time;  // two thirds of what is left to spend, for the deepening
   int combo_time;   // the rest, for the combo pre-search
-  int max_memory = 0;  // the memory limit in bytes, 0 for none
+  std::int64_t asked_ms = kAskedWhenRun;  // clock_ms when the turn was asked for
+  int max_memory = 0;                      // the memory limit in bytes, 0 for none
 };
-TurnBudgets turn_budgets(int timeout_turn, int time_left);
+// `moves_after` is the most moves the engine may still have to make after this one; with a
+// match clock, time for them is kept out of this turn's share.
+TurnBudgets turn_budgets(int timeout_turn, int time_left, int moves_after = 0);
 // What a turn asked for now takes: the time budgets and the memory limit from the
-// protocol's settings as they stand.
+// protocol's settings as they stand, the moves still to come from the manager's board, and
+// the moment the command that asked for it was read.
 TurnBudgets budgets_from_settings();
 
-// Starts the thinking thread, idle.
+// Starts the thinking thread, idle. While idle it makes ready what a turn would otherwise
+// begin with (see prepare_turn_step) and gives way as soon as a turn is asked for.
 void start_worker();
 [[noreturn]] void worker_loop();
+// Has the idle thread make its tables ready again, for a memory limit that changed. A busy
+// thread does it once its turn is over.
+void refresh_worker_tables();
 
 // One turn of the thinking thread, from the time limit line to the move line: announces
 // the limit, hands the search its two thirds and the pre-search its third, sizes the tables

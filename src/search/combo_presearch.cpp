@@ -44,9 +44,9 @@ void set_threat_search_for_test(ThreatSearch search) {
   threat_search = search != nullptr ? search : find_combo;
 }
 
-PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result) {
+PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result,
+                                 std::int64_t turn_start) {
   // One deadline for every search of the turn; the loseset starts empty.
-  const std::int64_t turn_start = now_ms();
   bool own_stable = false;
   bool lose_stable = false;
   int previous_leaves = 0;

@@ -24,8 +24,10 @@ struct PresearchOutcome {
   bool all_lose = false;  // every candidate lost; the loseset was emptied again
 };
 
-// `candidates` is the ordered root list (at least two moves); sets result.combo.
-PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result);
+// `candidates` is the ordered root list (at least two moves); sets result.combo. Every
+// search of the pre-search counts combo_time from `turn_start`.
+PresearchOutcome combo_presearch(int side, const MoveList& candidates, SearchResult& result,
+                                 std::int64_t turn_start);
 
 // Test and benchmark seam, never reached by the protocol: the last combo level searched
 // (kMaxComboLevel restores it), so that a run with unbounded budgets still ends.

@@ -1,5 +1,7 @@
 #include "search/turn.h"
 
+#include <algorithm>
+
 #include "common/clock.h"
 #include "diag/trace.h"
 #include "movegen/candidates.h"
@@ -18,6 +20,8 @@ namespace orin {
 namespace {
 
 bool shape_tables_built = false;
+int turn_search_time = 20000;
+std::int64_t turn_asked_ms = kAskedWhenRun;
 int max_depth = kMaxSearchDepth;
 IterationObserver iteration_observer = nullptr;
 
@@ -44,11 +48,42 @@ void trace_iteration(Board& board, int depth, int value, int speed, std::int64_t
   cell = 0;
 }
 
+void build_shape_tables_once() {
+  if (shape_tables_built) return;
+  build_shape_tables();
+  shape_tables_built = true;
+}
+
+// Every table built once per process: the shape tables, then the evaluation's own.
+void build_tables_once() {
+  build_shape_tables_once();
+  build_window_tables();
+}
+
+// The deepening's budget when it starts at `search_start`: its own, cut to what is left of
+// the turn's two budgets. Only work that overran the pre-search's third can cut it.
+int deepening_budget(std::int64_t turn_start, std::int64_t search_start) {
+  const std::int64_t left = turn_start + combo_time + turn_search_time - search_start;
+  // Nothing left reads as a budget of -1, spent at the first check, whatever the clock.
+  return static_cast<int>(std::min<std::int64_t>(turn_search_time, std::max<std::int64_t>(left, -1)));
+}
+
 }  // namespace
 
-void set_turn_budgets(int search_time, int combo_budget) {
+void set_turn_budgets(int search_time, int combo_budget, std::int64_t asked_ms) {
+  turn_search_time = search_time;
   search_state.search_time = search_time;
   combo_time = combo_budget;
+  turn_asked_ms = asked_ms;
+}
+
+bool prepare_turn_step() {
+  if (!shape_tables_built) {
+    build_tables_once();
+    return true;
+  }
+  apply_memory_limit();
+  return combo_cache_back_next_region();
 }
 
 void set_iteration_observer_for_test(IterationObserver observer) { iteration_observer = observer; }
@@ -58,18 +93,18 @@ void set_max_depth_for_test(int depth) { max_depth = depth; }
 SearchResult run_turn(int side, Board& board) {
   SearchState& state = search_state;
   SearchResult result;
+  // Everything below counts against the turn, from the moment it was asked for.
+  const std::int64_t turn_start = turn_asked_ms == kAskedWhenRun ? now_ms() : turn_asked_ms;
 
   // A stop left over from the last turn's time-out must not cut this one short.
   state.stop_search = false;
 
-  // The tables take the sizes the memory limit of this turn allows.
+  // The tables take the sizes the memory limit of this turn allows; unless the limit
+  // changed since the thread was last idle, they have them already.
   apply_memory_limit();
 
   // The shape tables are built once per process, before the first search.
-  if (!shape_tables_built) {
-    build_shape_tables();
-    shape_tables_built = true;
-  }
+  build_shape_tables_once();
 
   // The position takes the manager's board as its own; the evaluation counts for
   // the side to move.
@@ -93,12 +128,13 @@ SearchResult run_turn(int side, Board& board) {
 
   // The combo pre-search answers forced wins and a lone safe move, and otherwise leaves
   // the loseset filled for the main search.
-  const PresearchOutcome presearch = combo_presearch(side, candidates, result);
+  const PresearchOutcome presearch = combo_presearch(side, candidates, result, turn_start);
   if (presearch.answered) return result;
 
   // Iterative deepening, two plies at a time. The search budget counts from here, so the
   // time the pre-search took is not charged to it; the best-move memory starts empty.
   state.search_start = now_ms();
+  state.search_time = deepening_budget(turn_start, state.search_start);
   best_move_memory.reset();
   int last_value = 0;
   bool completed_any = false;

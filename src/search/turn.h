@@ -5,6 +5,7 @@
 // thread.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "common/types.h"
@@ -13,11 +14,22 @@ namespace orin {
 
 constexpr int kMaxSearchDepth = 20;
 
-// The budgets of the next turn, in ms: search_time bounds the deepening, combo_time the
-// pre-search.
-void set_turn_budgets(int search_time, int combo_time);
+// The budgets of the next turns, in ms: combo_time bounds the pre-search and counts from
+// `asked_ms`, the clock reading when the turn was asked for, so that the work before it is
+// charged to it; kAskedWhenRun takes the moment run_turn begins. search_time bounds the
+// deepening, which counts from its own start, but never past the end of both budgets
+// counted from `asked_ms`, which a pre-search that overran would otherwise let it pass.
+constexpr std::int64_t kAskedWhenRun = INT64_MIN;
+void set_turn_budgets(int search_time, int combo_time, std::int64_t asked_ms = kAskedWhenRun);
 
 SearchResult run_turn(int side, Board& board);
+
+// One step of the work a turn would otherwise begin with, done ahead while the thinking
+// thread is idle: the shape tables built, the tables sized for the memory limit in force,
+// then the combo cache's pages backed, a region a step. No step takes more than a few
+// milliseconds, so the caller can give way to a turn between two. False once nothing is
+// left to do.
+bool prepare_turn_step();
 
 // Test and benchmark seams; the protocol never reaches them.
 struct IterationReport {

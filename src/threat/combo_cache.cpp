@@ -21,6 +21,47 @@ alignas(64) ComboEntry static_slots[4 * kStaticSlots];
 PageArray<ComboEntry> storage;
 int slot_bits = kComboCacheStaticBits;
 
+// Which regions of the table in use are backed, one bit each. The static table lies in the
+// program's own storage and counts as one region, backed from the start; a table from the
+// system starts with none.
+constexpr int kRegionShift = 18;
+static_assert(kComboCacheRegionBytes == std::size_t{1} << kRegionShift);
+constexpr std::size_t kMostRegions = combo_cache_bytes(kComboCacheBits) >> kRegionShift;
+std::uint64_t backed[kMostRegions / 64] = {1};
+std::size_t region_count = 1;
+std::size_t regions_backed = 1;
+const unsigned char* table_start = reinterpret_cast<const unsigned char*>(static_slots);
+
+std::size_t region_of(const ComboEntry& entry) {
+  return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&entry) - table_start) >>
+         kRegionShift;
+}
+
+bool is_backed(std::size_t region) { return (backed[region / 64] >> (region % 64) & 1) != 0; }
+
+void back_region(std::size_t region) {
+  const std::size_t table_bytes = combo_cache_bytes(slot_bits);
+  const std::size_t offset = region << kRegionShift;
+  fault_in_pages(reinterpret_cast<unsigned char*>(storage.data()) + offset,
+                 std::min(kComboCacheRegionBytes, table_bytes - offset));
+  backed[region / 64] |= std::uint64_t{1} << (region % 64);
+  ++regions_backed;
+}
+
+void start_backing(const ComboEntry* first, bool backed_already) {
+  table_start = reinterpret_cast<const unsigned char*>(first);
+  const std::size_t bytes = combo_cache_bytes(slot_bits);
+  region_count = (bytes + kComboCacheRegionBytes - 1) >> kRegionShift;
+  std::fill(std::begin(backed), std::end(backed), 0);
+  regions_backed = 0;
+  if (backed_already) {
+    for (std::size_t region = 0; region < region_count; ++region) {
+      backed[region / 64] |= std::uint64_t{1} << (region % 64);
+    }
+    regions_backed = region_count;
+  }
+}
+
 void point_blocks_at(ComboEntry* first, int bits) {
   const std::size_t slots = std::size_t{1} << bits;
   for (int mode = 0; mode < 2; ++mode) {
@@ -41,16 +82,18 @@ ComboCache combo_cache = {{{&static_slots[0], &static_slots[kStaticSlots]},
                           0};
 
 int combo_cache_resize(int bits) {
-  bits = std::max(bits, kComboCacheStaticBits);
+  bits = std::clamp(bits, kComboCacheStaticBits, kComboCacheBits);
   if (bits == slot_bits) return slot_bits;
   // Back to the static table first, so the old table and the new never add up.
   point_blocks_at(static_slots, kComboCacheStaticBits);
   std::fill(std::begin(static_slots), std::end(static_slots), ComboEntry{});
+  start_backing(static_slots, true);
   storage = PageArray<ComboEntry>();
   for (; bits > kComboCacheStaticBits; --bits) {
     try {
       storage = PageArray<ComboEntry>(combo_cache_bytes(bits) / sizeof(ComboEntry));
       point_blocks_at(storage.data(), bits);
+      start_backing(storage.data(), false);
       break;
     } catch (const std::bad_alloc&) {
       // Refused: try half the size.
@@ -59,10 +102,23 @@ int combo_cache_resize(int bits) {
   return slot_bits;
 }
 
+bool combo_cache_back_next_region() {
+  if (regions_backed == region_count) return false;
+  std::size_t region = 0;
+  while (is_backed(region)) ++region;
+  back_region(region);
+  return true;
+}
+
+std::size_t combo_cache_regions_to_back() { return region_count - regions_backed; }
+
 int combo_cache_slot_bits() { return slot_bits; }
 
 void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth) {
-  const ComboEntry entry = combo_cache_entry(hash, fours_only, attacker);
+  const ComboEntry& slot = combo_cache_entry(hash, fours_only, attacker);
+  // Nothing was ever stored in a region not backed, so its slots read as zero: the probe
+  // takes that value without a read, which would stop it while the system maps the page.
+  const ComboEntry entry = is_backed(region_of(slot)) ? slot : ComboEntry{};
   if (combo_entry_holds(entry, hash) && depth <= combo_entry_depth(entry)) ++combo_cache.hit;
 }
 
@@ -70,6 +126,15 @@ void combo_cache_store(int depth, Key hash, bool fours_only, int attacker) {
   // A search unwinding after its budget ran out has results that mean nothing.
   if (combo_budget_spent()) return;
   ComboEntry& entry = combo_cache_entry(hash, fours_only, attacker);
+  const std::size_t region = region_of(entry);
+  if (!is_backed(region)) [[unlikely]] {
+    // The node clock may be up to a stride behind, and backing the region stops the search
+    // for up to a few milliseconds: it is done only while the clock itself shows time left,
+    // and the clock is read again after it, so the next budget check sees the time it took.
+    if (now_ms() - combo_state.start_ms > combo_state.budget_ms) return;
+    back_region(region);
+    now_ms();
+  }
   if (combo_entry_holds(entry, hash) && combo_entry_depth(entry) > depth) return;
   entry = combo_entry(hash, depth);
   ++combo_cache.total;

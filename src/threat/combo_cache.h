@@ -2,9 +2,13 @@
 // one block for each mode flag and attacker (1 or 2; no search attacks for another side,
 // so no block is kept for one). Nothing is read back from it; its store and hit counters
 // are what the rest of the engine sees. The blocks live on zeroed pages of their own, 2^22
-// slots each, 8 bytes a slot (128 MiB in all), unless a memory limit asks for fewer; a page
-// is backed by memory only when a store first writes into it. Owned by the thinking thread;
-// the entries are lost only when the table is resized, the counters never.
+// slots each, 8 bytes a slot (128 MiB in all), unless a memory limit asks for fewer. The
+// table is backed by memory one region at a time: between turns by the thinking thread,
+// ahead of the searches, or by the first store into a region that is not backed yet, after
+// a fresh look at the clock. A probe of such a region finds nothing without reading it, so
+// no search waits for the system to back a page except where the store rule allows for it.
+// Owned by the thinking thread; the entries are lost only when the table is resized, the
+// counters never.
 #pragma once
 
 #include <cstddef>
@@ -67,14 +71,24 @@ constexpr std::size_t combo_cache_bytes(int slot_bits) {
 }
 static_assert(combo_cache_bytes(kComboCacheBits) == 128u * 1024 * 1024);
 
-// Gives 2^slot_bits slots to every block, emptying them, unless they have that many
-// already; the old table goes back to the system before the new one is asked for. Should
+// Gives 2^slot_bits slots to every block (at most 2^kComboCacheBits), emptying them, unless
+// they have that many already; the old table goes back to the system before the new one is
+// asked for, and none of the new one is backed. Should
 // the system refuse, the table takes the largest size below that it grants, and at worst
 // the static table of 2^kComboCacheStaticBits slots a block, which is also what a request
 // for fewer gets and what the blocks have until the first call (enough for a search run
 // outside a turn). Returns the bits in force.
 int combo_cache_resize(int slot_bits);
 int combo_cache_slot_bits();
+
+// The table is backed this many bytes at a time: an eighth of a 2 MiB page, so that on
+// 4 KiB pages, where each page faults on its own, backing one costs a store no more than
+// 64 faults.
+constexpr std::size_t kComboCacheRegionBytes = std::size_t{256} << 10;
+// Backs the first region not backed yet; false when every region of the table is.
+bool combo_cache_back_next_region();
+// Regions of the table not backed yet.
+std::size_t combo_cache_regions_to_back();
 
 // |h| mod (slots per block) with h the hash as a signed 64-bit number; the most negative
 // hash maps to 0.
@@ -103,7 +117,8 @@ inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
 // Counts a hit when the slot holds this position searched at least `depth` deep.
 void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth);
 // Records the node unless the combo budget is spent or the slot holds the same position
-// searched deeper.
+// searched deeper. Into a region not backed yet, the budget is read on the clock itself
+// rather than the node clock, since backing the region stops the search for a while.
 void combo_cache_store(int depth, Key hash, bool fours_only, int attacker);
 
 }  // namespace orin

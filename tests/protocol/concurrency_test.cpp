@@ -120,6 +120,26 @@ TEST(Thinking, EndWaitsForTheMove) {
             (std::vector<std::string>{"OK", "MESSAGE time limit 300", "<move>"}));
 }
 
+// END is obeyed while the engine thinks: the turn stops as on a spent budget and sends its
+// move, and the engine ends, long before the minute the turn could have taken. The same
+// with the end of input right behind END, when nothing is left to read.
+TEST(Thinking, EndWhileThinkingStopsTheTurnSendsItsMoveAndEnds) {
+  for (const bool input_ends : {false, true}) {
+    SCOPED_TRACE(input_ends);
+    EngineProcess engine;
+    engine.send_raw(think_on_quiet_position(60000));
+    ASSERT_EQ(engine.read_line(5000), "OK");
+    ASSERT_EQ(engine.read_line(5000), "MESSAGE time limit 60000");
+    engine.send("END");
+    if (input_ends) engine.close_input();
+    bool complete = false;
+    const std::vector<std::string> rest = engine.read_all(20000, &complete);
+    ASSERT_TRUE(complete) << "END was not obeyed";
+    EXPECT_EQ(engine.wait_exit(5000), 0);
+    EXPECT_EQ(scrub_reports(rest), std::vector<std::string>{"<move>"});
+  }
+}
+
 TEST(Thinking, EndOfInputEndsTheEngineAtOnceWithoutItsMove) {
   EngineProcess engine;
   engine.send_raw(think_on_quiet_position(3000));

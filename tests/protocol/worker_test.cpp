@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -25,25 +26,65 @@
 namespace orin::test {
 namespace {
 
-TEST(TurnBudgets, SplitTheLimitTwoThirdsToOneThird) {
+// The announced limit stays min(timeout_turn, time_left / 10); what the searches share is
+// that, less the match clock's time for the moves still to come, less the reply's reserve:
+// 30 ms of a long limit, a tenth of a short one, nothing of a limit of 0 or less.
+TEST(TurnBudgets, KeepAReserveAndTheMatchClocksShareAndSplitTheRestTwoToOne) {
   struct Case {
-    int timeout_turn, time_left, limit, search, combo;
+    int timeout_turn, time_left, moves_after, limit, reserve, search, combo;
   };
   const Case cases[] = {
-      {30000, 1000000000, 30000, 20000, 10000},  // the defaults
-      {30000, 100000, 10000, 6666, 3334},
-      {1000, 1000000000, 1000, 666, 334},
-      {300, 2147483647, 300, 200, 100},
-      {0, 1000000000, 0, 0, 0},
-      {30000, 9, 0, 0, 0},
-      {30000, -50, -5, -2, -3},
-      {-5, 1000, -5, -2, -3},
+      {30000, 1000000000, 0, 30000, 30, 19980, 9990},  // the defaults
+      {30000, 100000, 0, 10000, 30, 6646, 3324},
+      {1000, 1000000000, 0, 1000, 30, 646, 324},
+      {300, 2147483647, 0, 300, 30, 180, 90},
+      {100, 1000000000, 0, 100, 10, 60, 30},
+      {20, 1000000000, 0, 20, 2, 12, 6},
+      {5, 1000000000, 0, 5, 0, 2, 3},
+      {0, 1000000000, 0, 0, 0, 0, 0},
+      {30000, 9, 0, 0, 0, 0, 0},
+      {30000, -50, 0, -5, 0, -2, -3},
+      {-5, 1000, 0, -5, 0, -2, -3},
+      // A 20 s match clock with 199 moves to come after this one: 5970 ms are kept for them.
+      {5000, 20000, 199, 2000, 30, 914, 459},
+      // The moves to come need more than is left: as fast as can be, the limit announced.
+      {5000, 5000, 199, 500, 0, 0, 0},
+      // A long match clock: the turn's own limit decides, as without moves to come.
+      {5000, 180000, 199, 5000, 30, 3312, 1658},
+      {30000, 1000000000, 199, 30000, 30, 19980, 9990},
   };
   for (const Case& c : cases) {
-    const TurnBudgets budgets = turn_budgets(c.timeout_turn, c.time_left);
-    EXPECT_EQ(budgets.time_limit, c.limit) << c.timeout_turn << " " << c.time_left;
-    EXPECT_EQ(budgets.search_time, c.search) << c.timeout_turn << " " << c.time_left;
-    EXPECT_EQ(budgets.combo_time, c.combo) << c.timeout_turn << " " << c.time_left;
+    SCOPED_TRACE(testing::Message() << c.timeout_turn << " " << c.time_left << " "
+                                    << c.moves_after);
+    const TurnBudgets budgets = turn_budgets(c.timeout_turn, c.time_left, c.moves_after);
+    EXPECT_EQ(budgets.time_limit, c.limit);
+    EXPECT_EQ(budgets.reserve, c.reserve);
+    EXPECT_EQ(budgets.search_time, c.search);
+    EXPECT_EQ(budgets.combo_time, c.combo);
+  }
+}
+
+// A manager that charges each move what the engine took plus 15 ms of its own, on a 20 s
+// match clock and a full 20x20 board, the engine spending its budgets to the last
+// millisecond and a few more: the clock lasts the 200 moves, and the first moves still get
+// a good part of a tenth of it.
+TEST(TurnBudgets, AMatchClockLastsToAFullBoard) {
+  for (const int overrun_ms : {0, 5, 10}) {
+    SCOPED_TRACE(overrun_ms);
+    int time_left = 20000;
+    int empty = 400;
+    int lowest = time_left;
+    for (int move = 0; empty > 0; ++move) {
+      const int moves_after = std::max(0, (empty - 1) / 2);
+      const TurnBudgets budgets = turn_budgets(5000, time_left, moves_after);
+      if (move == 0) {
+        EXPECT_GT(budgets.search_time + budgets.combo_time, 1300);
+      }
+      time_left -= budgets.search_time + budgets.combo_time + overrun_ms + 15;
+      lowest = std::min(lowest, time_left);
+      empty -= 2;  // the engine's move and the opponent's
+    }
+    EXPECT_GE(lowest, 0);
   }
 }
 
@@ -54,10 +95,13 @@ class PlayTurn : public ::testing::Test {
  protected:
   static inline std::int64_t clock_now = 0;
   static inline std::int64_t presearch_budget = -1;
+  static inline std::int64_t presearch_start = -1;
+  static inline int deepening_budget = -1;
   static inline std::vector<int> depths;
 
   static std::int64_t read_clock() { return clock_now; }
-  static ComboResult record_budget(int, int, std::int64_t, std::int64_t budget_ms) {
+  static ComboResult record_budget(int, int, std::int64_t start_ms, std::int64_t budget_ms) {
+    presearch_start = start_ms;
     presearch_budget = budget_ms;
     return {};
   }
@@ -78,11 +122,11 @@ class PlayTurn : public ::testing::Test {
 };
 
 TEST_F(PlayTurn, TheSearchGetsTwoThirdsOfTheLimitAndThePresearchOneThird) {
-  // No iteration starts once a third of the search budget has passed: with 2000 ms that is
-  // after 666 ms, while the pre-search's 1000 ms would stop it after 333.
+  // Of 3000 ms, 2970 are spent: no iteration starts once a third of the search budget of
+  // 1980 ms has passed, after 660 ms, while the pre-search's 990 ms would stop it after 330.
   set_iteration_observer_for_test([](const IterationReport& report) {
     depths.push_back(report.depth);
-    clock_now = search_state.search_start + (report.depth == 2 ? 666 : 667);
+    clock_now = search_state.search_start + (report.depth == 2 ? 660 : 661);
   });
   protocol.board_width = protocol.board_height = 5;
   protocol.manager_board = board_from_text(R"(
@@ -94,8 +138,45 @@ TEST_F(PlayTurn, TheSearchGetsTwoThirdsOfTheLimitAndThePresearchOneThird) {
   )");
   const std::string report = capture_stdout([] { play_turn(turn_budgets(3000, 1000000)); });
   EXPECT_EQ(report.rfind("MESSAGE time limit 3000\n", 0), 0u) << report;
-  EXPECT_EQ(presearch_budget, 1000);
+  EXPECT_EQ(presearch_budget, 990);
   EXPECT_EQ(depths, (std::vector<int>{2, 4}));
+}
+
+// Work before the searches counts against the turn: the pre-search's budget runs from the
+// moment the command was read, and the deepening, which counts its own budget from its own
+// start, never runs past the end of both budgets counted from that moment.
+TEST_F(PlayTurn, TheTurnCountsFromTheMomentItWasAskedFor) {
+  set_iteration_observer_for_test([](const IterationReport&) {
+    deepening_budget = search_state.search_time;
+    clock_now = search_state.search_start + search_state.search_time;  // no deeper look
+  });
+  const Board board = board_from_text(R"(
+    . X O O X
+    O . X X O
+    X X . O X
+    O O X X O
+    X X O O .
+  )");
+  const struct {
+    std::int64_t asked_ago;
+    int deepening;
+  } cases[] = {{0, 1980}, {989, 1980}, {991, 1979}, {2000, 970}, {5000, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked_ago);
+    protocol.board_width = protocol.board_height = 5;
+    protocol.manager_board = board;
+    TurnBudgets budgets = turn_budgets(3000, 1000000);  // 1980 ms and 990 ms
+    budgets.asked_ms = clock_now - c.asked_ago;
+    deepening_budget = -2;
+    capture_stdout([&] { play_turn(budgets); });
+    EXPECT_EQ(presearch_start, budgets.asked_ms);
+    EXPECT_EQ(presearch_budget, 990);
+    if (c.deepening >= 0) {
+      EXPECT_EQ(deepening_budget, c.deepening);
+    } else {
+      EXPECT_EQ(deepening_budget, -2) << "no time left: not even the first iteration ends";
+    }
+  }
 }
 
 // INFO max_memory, in any case and with the INFO reading of numbers, becomes the memory

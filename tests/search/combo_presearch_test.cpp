@@ -55,7 +55,7 @@ class ComboPresearch : public test::SearchTest {
     const int total = window_total;
     candidates = gather_candidates();
     order_moves(candidates, 1);
-    const PresearchOutcome outcome = combo_presearch(1, candidates, result);
+    const PresearchOutcome outcome = combo_presearch(1, candidates, result, now_ms());
     EXPECT_TRUE(position_restored(before, hash, total));
     return outcome;
   }
@@ -176,7 +176,7 @@ class ScriptedPresearch : public test::SearchTest {
     setup_position(".", 15, 1);
     MoveList candidates;
     for (const Point p : kScriptedCandidates) candidates.push_back(p);
-    return combo_presearch(1, candidates, result);
+    return combo_presearch(1, candidates, result, now_ms());
   }
 };
 

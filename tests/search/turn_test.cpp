@@ -304,6 +304,21 @@ TEST_F(RunTurn, AnIterationCutByTheBudgetIsDiscarded) {
   EXPECT_EQ(result.value, iterations.back().value);
 }
 
+// Told to end while it thinks, the engine stops the turn as a spent budget stops it, at the
+// search's next look at the clock, and still answers the last completed iteration's move.
+TEST_F(RunTurn, EndingEveryBudgetStopsTheTurnAsASpentBudgetDoes) {
+  set_turn_budgets(test::kUnboundedBudget, test::kUnboundedBudget);
+  set_max_combo_level_for_test(5);
+  set_max_depth_for_test(8);  // should the budgets not end, depth 8 shows so, and soon
+  on_iteration = [](const IterationReport& report) {
+    if (report.depth == 4) end_every_budget();
+  };
+  const SearchResult result = play(middle_game(), 15);
+  ASSERT_EQ(depths_completed(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(result.level, 4);
+  EXPECT_EQ((Point{result.x, result.y}), iterations.back().move);
+}
+
 TEST_F(RunTurn, WhenTheFirstIterationIsCutTheFirstOrderedCandidateIsPlayed) {
   const MoveList order = ordered_candidates(middle_game(), 15);
   set_turn_budgets(0, test::kUnboundedBudget);

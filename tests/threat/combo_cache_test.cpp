@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "common/clock.h"
 #include "threat/combo_search.h"
@@ -24,6 +32,9 @@ class ComboCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     combo_cache_resize(kComboCacheBits);
+    // The tests empty and plant slots by hand, which probes see only in a backed region.
+    while (combo_cache_back_next_region()) {
+    }
     fixed_now = 1'000'000;
     set_clock_source_for_test(fixed_clock);
     combo_state.start_ms = fixed_now;
@@ -262,6 +273,97 @@ TEST_F(ComboCacheTest, StoresAreRefusedOnceTheBudgetIsSpent) {
     EXPECT_EQ(holds(entry(hash, false, 1), hash, 4), c.written);
   }
 }
+
+// A fresh table is backed region by region, between turns or by the first store into a
+// region; until then its probes read nothing, which must count exactly what reading its
+// zeroed slots would. The same seeded stores and probes over a table left unbacked and over
+// one backed whole give the same counts.
+TEST_F(ComboCacheTest, AnUnbackedTableCountsAsABackedOneDoes) {
+  auto run = [](bool back_first) {
+    combo_cache_resize(kComboCacheMinBits);
+    combo_cache_resize(kComboCacheBits);
+    if (back_first) {
+      while (combo_cache_back_next_region()) {
+      }
+    }
+    std::uint32_t state = 99;
+    auto draw = [&state] { return state = state * 1664525u + 1013904223u; };
+    const std::uint32_t total = combo_cache.total;
+    const std::uint32_t hit = combo_cache.hit;
+    for (int i = 0; i < 20000; ++i) {
+      // Few distinct positions, so that probes find some of them stored.
+      const Key hash = kTag | (Key{draw() % 3000} * 0x9E37'79B9'7F4Bull);
+      const bool fours_only = (draw() & 1) != 0;
+      const int attacker = 1 + static_cast<int>(draw() & 1);
+      const int depth = static_cast<int>(draw() % 8);
+      if (draw() % 3 == 0) {
+        combo_cache_store(depth, hash, fours_only, attacker);
+      } else {
+        combo_cache_probe(hash, attacker, fours_only, depth);
+      }
+    }
+    return std::pair(combo_cache.total - total, combo_cache.hit - hit);
+  };
+  const auto backed = run(true);
+  const auto unbacked = run(false);
+  EXPECT_GT(backed.second, 1000u) << "the run must find what it stored";
+  EXPECT_EQ(unbacked, backed);
+  EXPECT_GT(combo_cache_regions_to_back(), 0u) << "the stores left some regions unbacked";
+}
+
+// Backing a region stops the search while the system finds its pages, so a store does it
+// only while the clock itself, not the node clock's older reading, shows budget left.
+TEST_F(ComboCacheTest, AStoreBacksItsRegionOnlyWhileTheClockShowsTimeLeft) {
+  set_clock_source_for_test(fixed_clock, 1000);  // the node clock reads once in 1000 checks
+  const Key hash = kTag | 0x6543;
+  for (const bool time_left : {false, true}) {
+    SCOPED_TRACE(time_left);
+    combo_cache_resize(kComboCacheMinBits);
+    combo_cache_resize(kComboCacheBits);
+    const std::size_t unbacked = combo_cache_regions_to_back();
+    fixed_now = combo_state.start_ms;
+    now_ms();  // the node clock's reading: at the start, with the whole budget left
+    fixed_now = combo_state.start_ms + (time_left ? 1000 : 1001);
+    const std::uint32_t total = combo_cache.total;
+    combo_cache_store(4, hash, false, 1);
+    EXPECT_EQ(combo_cache.total - total, time_left ? 1u : 0u);
+    EXPECT_EQ(combo_cache_regions_to_back(), time_left ? unbacked - 1 : unbacked);
+  }
+}
+
+// Every region of a table is backed once, by one call each, whatever the table's size; a
+// table smaller than a region is one region.
+TEST_F(ComboCacheTest, EveryRegionIsBackedOnce) {
+  for (const int bits : {kComboCacheMinBits, 16, kComboCacheBits}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(combo_cache_resize(bits), bits);
+    const std::size_t regions =
+        std::max<std::size_t>(1, combo_cache_bytes(bits) / kComboCacheRegionBytes);
+    EXPECT_EQ(combo_cache_regions_to_back(), regions);
+    std::size_t calls = 0;
+    while (combo_cache_back_next_region()) ++calls;
+    EXPECT_EQ(calls, regions);
+    EXPECT_EQ(combo_cache_regions_to_back(), 0u);
+  }
+  combo_cache_resize(kComboCacheStaticBits);
+  EXPECT_EQ(combo_cache_regions_to_back(), 0u) << "the static table is the program's own";
+}
+
+#ifdef __linux__
+// The point of leaving a region unbacked: probes of a fresh table take no page from the
+// system, so none of them waits for one.
+TEST_F(ComboCacheTest, ProbesOfAFreshTableTouchNoPage) {
+  combo_cache_resize(kComboCacheMinBits);
+  combo_cache_resize(kComboCacheBits);
+  for (Key i = 0; i < 5000; ++i) combo_cache_probe(kTag | (i * 0x9E37'79B9'7F4Bull), 1, false, 3);
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = combo_cache_bytes(kComboCacheBits);
+  std::vector<unsigned char> resident(bytes / page);
+  ASSERT_EQ(mincore(combo_cache.block[0][0], bytes, resident.data()), 0);
+  EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }),
+            0);
+}
+#endif
 
 TEST_F(ComboCacheTest, CountersWrapModulo2To32) {
   const Key hash = kTag | 0x5678;

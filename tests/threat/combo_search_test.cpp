@@ -271,7 +271,12 @@ std::int64_t stopped_clock() { return stopped_time; }
 
 class ComboSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override { combo_cache_resize(kComboCacheBits); }
+  void SetUp() override {
+    combo_cache_resize(kComboCacheBits);
+    // Some tests plant entries by hand, which probes see only in a backed region.
+    while (combo_cache_back_next_region()) {
+    }
+  }
   void TearDown() override { set_clock_source_for_test(nullptr); }
 };
 
