@@ -53,7 +53,8 @@ TurnBudgets turn_budgets(int timeout_turn, int time_left, int moves_after) {
     const long long kept = static_cast<long long>(moves_after) * kMatchMoveCostMs;
     const long long match_share = (static_cast<long long>(time_left) - kept) / 10;
     to_spend = static_cast<int>(std::clamp<long long>(match_share, 0, to_spend));
-    budgets.reserve = std::min(kMostReplyReserveMs, to_spend / kReplyReserveDivisor);
+    budgets.reserve =
+        std::min({kMostReplyReserveMs, kClockStepMs + to_spend / kReplyReserveDivisor, to_spend});
     to_spend -= budgets.reserve;
   }
   // Divide first: the two budgets always add up to what is spent exactly.
@@ -73,11 +74,16 @@ TurnBudgets budgets_from_settings() {
 
 void start_worker() {
   // Both events exist before the thread runs; no command can ask for a turn before this
-  // returns.
+  // returns. The thread is busy until it has built the tables every turn reads, so that
+  // the first command that waits for it (START, or the first turn) bears those few
+  // milliseconds instead of the first move.
+  idle_event.reset();
   start_thread(worker_loop);
 }
 
 void worker_loop() {
+  build_turn_tables();
+  idle_event.set();
   for (;;) {
     prepare_while_idle();
     start_event.wait();

@@ -16,11 +16,14 @@ namespace orin {
 extern Event start_event;
 extern Event idle_event;
 
-// The most a turn keeps back of its limit, and the share of a short limit it keeps: time for
-// the search to unwind, for the reply to be written and for the manager to read it and
-// stop its clock, which a manager under an emulation layer was seen to take 11 to 24 ms for.
+// What a turn keeps back of its limit: time for the search to unwind, for the reply to be
+// written and for the manager to read it and stop its clock, which a manager under an
+// emulation layer was seen to take 11 to 24 ms for. A millisecond for the clock's own step
+// (readings are whole milliseconds, so a budget of b ms can run until b + 1 have passed),
+// a tenth of the limit on top, at most kMostReplyReserveMs in all.
 constexpr int kMostReplyReserveMs = 30;
 constexpr int kReplyReserveDivisor = 10;
+constexpr int kClockStepMs = 1;
 // What each move still to come is taken to cost the match clock at the least: the manager's
 // handling on top of the engine's own time, and a reply made with no time to think.
 constexpr int kMatchMoveCostMs = 30;
@@ -41,7 +44,8 @@ TurnBudgets turn_budgets(int timeout_turn, int time_left, int moves_after = 0);
 // the moment the command that asked for it was read.
 TurnBudgets budgets_from_settings();
 
-// Starts the thinking thread, idle. While idle it makes ready what a turn would otherwise
+// Starts the thinking thread, busy until it has built the tables every turn reads. While
+// idle it makes ready what a turn would otherwise
 // begin with (see prepare_turn_step) and gives way as soon as a turn is asked for.
 void start_worker();
 [[noreturn]] void worker_loop();

@@ -54,11 +54,7 @@ void build_shape_tables_once() {
   shape_tables_built = true;
 }
 
-// Every table built once per process: the shape tables, then the evaluation's own.
-void build_tables_once() {
-  build_shape_tables_once();
-  build_window_tables();
-}
+
 
 // The deepening's budget when it starts at `search_start`: its own, cut to what is left of
 // the turn's two budgets. Only work that overran the pre-search's third can cut it.
@@ -77,9 +73,14 @@ void set_turn_budgets(int search_time, int combo_budget, std::int64_t asked_ms) 
   turn_asked_ms = asked_ms;
 }
 
+void build_turn_tables() {
+  build_shape_tables_once();
+  build_window_tables();
+}
+
 bool prepare_turn_step() {
   if (!shape_tables_built) {
-    build_tables_once();
+    build_turn_tables();
     return true;
   }
   apply_memory_limit();

@@ -24,6 +24,10 @@ void set_turn_budgets(int search_time, int combo_time, std::int64_t asked_ms = k
 
 SearchResult run_turn(int side, Board& board);
 
+// Builds the tables every turn reads, once per process: a few milliseconds, which the first
+// turn spends otherwise.
+void build_turn_tables();
+
 // One step of the work a turn would otherwise begin with, done ahead while the thinking
 // thread is idle: the shape tables built, the tables sized for the memory limit in force,
 // then the combo cache's pages backed, a region a step. No step takes more than a few

@@ -28,7 +28,8 @@ namespace {
 
 // The announced limit stays min(timeout_turn, time_left / 10); what the searches share is
 // that, less the match clock's time for the moves still to come, less the reply's reserve:
-// 30 ms of a long limit, a tenth of a short one, nothing of a limit of 0 or less.
+// 30 ms of a long limit, a millisecond and a tenth of a short one, nothing of a limit of 0
+// or less.
 TEST(TurnBudgets, KeepAReserveAndTheMatchClocksShareAndSplitTheRestTwoToOne) {
   struct Case {
     int timeout_turn, time_left, moves_after, limit, reserve, search, combo;
@@ -38,9 +39,10 @@ TEST(TurnBudgets, KeepAReserveAndTheMatchClocksShareAndSplitTheRestTwoToOne) {
       {30000, 100000, 0, 10000, 30, 6646, 3324},
       {1000, 1000000000, 0, 1000, 30, 646, 324},
       {300, 2147483647, 0, 300, 30, 180, 90},
-      {100, 1000000000, 0, 100, 10, 60, 30},
-      {20, 1000000000, 0, 20, 2, 12, 6},
-      {5, 1000000000, 0, 5, 0, 2, 3},
+      {100, 1000000000, 0, 100, 11, 58, 31},
+      {20, 1000000000, 0, 20, 3, 10, 7},
+      {5, 1000000000, 0, 5, 1, 2, 2},
+      {1, 1000000000, 0, 1, 1, 0, 0},
       {0, 1000000000, 0, 0, 0, 0, 0},
       {30000, 9, 0, 0, 0, 0, 0},
       {30000, -50, 0, -5, 0, -2, -3},
