@@ -1,30 +1,65 @@
 #include "search/best_move_memory.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <new>
 
 namespace orin {
 
+namespace {
+
+std::size_t reservation_ceiling = SIZE_MAX;  // see set_reservation_ceiling_for_test
+
+}  // namespace
+
 BestMoveMemory best_move_memory;
 
 BestMoveMemory::BestMoveMemory(int max_bits) : max_bits_(std::max(max_bits, kMinBits)) {
-  for (Map& map : maps_) map.start_small(max_bits_);
+  for (int i = 0; i < 2; ++i) maps_[i].start_small(max_bits_, small_tables_[i]);
 }
 
 void BestMoveMemory::set_max_bits(int max_bits) {
   max_bits_ = std::max(max_bits, kMinBits);
-  const std::size_t bound = std::size_t{1} << max_bits_;
-  for (Map& map : maps_) {
-    if (map.slots.size() > bound || map.slots.capacity() < bound) map.start_small(max_bits_);
+  for (int i = 0; i < 2; ++i) {
+    if (maps_[i].pages.capacity() != std::size_t{1} << max_bits_) {
+      maps_[i].start_small(max_bits_, small_tables_[i]);
+    }
   }
 }
 
-// An empty map of 2^kMinBits slots (768 KiB), with room set aside to grow to 2^max_bits.
-// The old table is given back before the new one is asked for, so the two never add up.
-void BestMoveMemory::Map::start_small(int max_bits) {
-  slots = PageArray<Slot>();
-  slots = PageArray<Slot>(std::size_t{1} << max_bits, std::size_t{1} << kMinBits);
-  shift = 64 - kMinBits;
+std::size_t BestMoveMemory::reserved_bytes() const {
+  return (maps_[0].pages.capacity() + maps_[1].pages.capacity()) * kSlotBytes;
+}
+
+void BestMoveMemory::set_reservation_ceiling_for_test(std::size_t bytes) {
+  reservation_ceiling = bytes;
+}
+
+// An empty map of 2^kMinBits slots (768 KiB), with room set aside to grow to 2^max_bits
+// and no further. The old table is given back before the new one is asked for, so the two
+// never add up. Refused, the map asks for half the room, down to its first size with none
+// to grow into, and then makes do with `small`.
+void BestMoveMemory::Map::start_small(int max_bits, std::span<Slot> small) {
+  pages = PageArray<Slot>();
+  for (int bits = max_bits; bits >= kMinBits; --bits) {
+    try {
+      const std::size_t room = std::size_t{1} << bits;
+      if (room * kSlotBytes > reservation_ceiling) throw std::bad_alloc();
+      pages = PageArray<Slot>(room, std::size_t{1} << kMinBits);
+      slots = {pages.data(), pages.size()};
+      most_bits = bits;
+      break;
+    } catch (const std::bad_alloc&) {
+      // Refused: try half the room.
+    }
+  }
+  if (pages.size() == 0) {
+    std::fill(small.begin(), small.end(), Slot{});
+    slots = small;
+    most_bits = kSmallBits;
+  }
+  shift = 64 - std::countr_zero(slots.size());
   stamp = 1;
   size = 0;
   deepest_ply = -1;
@@ -54,12 +89,12 @@ void BestMoveMemory::Map::clear() {
 
 // Past most_before_growing the map grows while it may; a map that may not still takes
 // new keys up to 15/16, so a free slot always ends a probe.
-bool BestMoveMemory::Map::make_room(int max_bits) {
+bool BestMoveMemory::Map::make_room() {
   const std::size_t capacity = slots.size();
   if (static_cast<std::size_t>(size) + 1 <= most_before_growing(capacity)) return true;
-  if (can_grow && 64 - shift < max_bits) {
+  if (can_grow && 64 - shift < most_bits) {
     try {
-      grow(std::min(64 - shift + kGrowthBits, max_bits));
+      grow(std::min(64 - shift + kGrowthBits, most_bits));
       return true;
     } catch (const std::bad_alloc&) {
       can_grow = false;
@@ -83,7 +118,8 @@ bool BestMoveMemory::Map::make_room(int max_bits) {
 void BestMoveMemory::Map::grow(int bits) {
   const std::size_t old_count = slots.size();
   const std::size_t count = std::size_t{1} << bits;
-  slots.grow(count);  // throws, leaving the map as it was, when the system refuses
+  pages.grow(count);  // throws, leaving the map as it was, when the system refuses
+  slots = {pages.data(), count};
 
   // Slots of the map's earlier lives carry smaller stamps than the live ones, fresh slots
   // carry 0, so the next stamp marks the placed positions alone, unless it comes round to
@@ -143,7 +179,7 @@ void BestMoveMemory::prefetch(Key key, bool lookup_too) const {
 void BestMoveMemory::record(Key key, Point move, int ply) {
   Map& map = maps_[current_];
   map.deepest_ply = std::max(map.deepest_ply, ply);
-  const bool room = map.make_room(max_bits_);
+  const bool room = map.make_room();
   Slot& slot = map.probe(key);
   if (slot.stamp != map.stamp) {
     if (!room) return;  // full: this position's move is not remembered

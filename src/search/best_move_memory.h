@@ -6,14 +6,18 @@
 // iterations and turns and an iteration takes memory only when its map must grow. A map that
 // cannot grow (no memory, or the size limit) fills to 15/16 and then only overwrites: the
 // moves it drops cost ordering, never correctness. The slots live on zeroed pages of their
-// own, set aside for the largest size at once and grown into in place, so a map gives its
-// memory back to the system whole when it is dropped.
+// own, set aside for the size bound at once (no more: the system makes a page resident whole
+// when it is first written, 2 MiB on Linux, so room beyond the bound could hold more than the
+// memory limit counts) and grown into in place, so a map gives its memory back to the system
+// whole when it is dropped. Should the system refuse the room, a map takes less, and at worst
+// a small table inside the memory object: the search plays on with poorer move ordering.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "common/pages.h"
 #include "common/types.h"
@@ -50,6 +54,9 @@ class BestMoveMemory {
   // bits mix every draw of the key. Tests build keys with chosen homes through its inverse.
   static constexpr std::uint64_t kHomeMultiplier = 0x9E3779B97F4A7C15ull;
   explicit BestMoveMemory(int max_bits = kDefaultMaxBits);
+  // Not copied or moved: a map may point into the object's own small table.
+  BestMoveMemory(const BestMoveMemory&) = delete;
+  BestMoveMemory& operator=(const BestMoveMemory&) = delete;
 
   static constexpr std::size_t kSlotBytes = 12;  // see Slot
   // The most both maps can hold at once with maps of at most 2^max_bits slots: both full
@@ -57,12 +64,19 @@ class BestMoveMemory {
   static constexpr std::size_t peak_bytes(int max_bits) {
     return kSlotBytes * (std::size_t{2} << max_bits);
   }
-  // Bounds the maps at 2^max_bits slots (at least 2^kMinBits) from now on. A map already
-  // larger, or one set aside for a smaller bound, which it could not grow to in place, is
-  // dropped, its memory going back to the system, and starts again at its first size; so
-  // both maps may be emptied, and the turn driver calls this before `reset`.
+  // Bounds the maps at 2^max_bits slots (at least 2^kMinBits) from now on. A map set aside
+  // for another bound is dropped, its memory going back to the system, and starts again at
+  // its first size with room for exactly this one; so does a map the system refused that
+  // room before, which tries again. So both maps may be emptied, and the turn driver calls
+  // this before `reset`.
   void set_max_bits(int max_bits);
   int max_bits() const { return max_bits_; }
+  // The address space set aside for both maps, and so the most of them the system can make
+  // resident: never more than peak_bytes(max_bits()), less when the system refused room.
+  std::size_t reserved_bytes() const;
+  // Tests only: from now on the maps are refused, as if by the system, any room larger than
+  // `bytes` (SIZE_MAX: none refused), for every memory object.
+  static void set_reservation_ceiling_for_test(std::size_t bytes);
 
   std::optional<Point> lookup(Key key) const;  // from `previous`
   // Into `current`, overwriting. `ply` is how far below the root of its search the
@@ -99,19 +113,24 @@ class BestMoveMemory {
   };
   static_assert(sizeof(Slot) == kSlotBytes);
   static_assert(kMaxBoard <= 127);
+  // The table a map falls back on when the system grants it no room at all: 12 KiB, small
+  // enough to keep in the memory object, where its pages count with the engine's fixed part.
+  static constexpr int kSmallBits = 10;
   struct Map {
-    // A power of two in size, grown in place up to the capacity set aside when the map
-    // was started, 2^max_bits slots.
-    PageArray<Slot> slots;
+    // A power of two in size: the start of `pages`, grown in place up to the room set aside
+    // when the map was started, or else the small table.
+    std::span<Slot> slots;
     int shift = 0;            // 64 - log2(slots.size())
     std::uint16_t stamp = 1;  // 0 is never live: fresh slots are zero
     int size = 0;             // positions held
     int deepest_ply = -1;     // of the records since the map was emptied
     bool can_grow = true;
+    int most_bits = 0;  // log2 of the most slots the map can grow to
+    PageArray<Slot> pages;
 
-    void start_small(int max_bits);
+    void start_small(int max_bits, std::span<Slot> small);
     void clear();
-    bool make_room(int max_bits);  // false: full, only overwrites are taken
+    bool make_room();  // false: full, only overwrites are taken
     void grow(int bits);
     std::size_t home(Key key) const;
     Slot& probe(Key key);  // the key's slot, or the free slot that ends its run
@@ -120,6 +139,9 @@ class BestMoveMemory {
   Map maps_[2];
   int current_ = 0;  // the other map is `previous`
   int max_bits_;
+  // Each map's own, left unwritten until a map falls back on it; kept after the fields the
+  // search reads, so those stay together.
+  Slot small_tables_[2][std::size_t{1} << kSmallBits];
 };
 
 extern BestMoveMemory best_move_memory;

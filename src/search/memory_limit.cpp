@@ -31,8 +31,9 @@ void set_memory_limit(long long limit_bytes) { memory_limit = limit_bytes; }
 void apply_memory_limit() {
   const MemorySizes sizes = memory_sizes_for(memory_limit);
   // The maps first: when both shrink, the cache's new table is asked for only after the
-  // maps' memory is back with the system.
-  if (best_move_memory.max_bits() != sizes.map_bits) best_move_memory.set_max_bits(sizes.map_bits);
+  // maps' memory is back with the system. Called even for the bound they have, so that a
+  // map the system refused its room before tries again, as the cache does.
+  best_move_memory.set_max_bits(sizes.map_bits);
   combo_cache_resize(sizes.cache_bits);
 }
 

@@ -42,8 +42,9 @@ MemorySizes memory_sizes_for(long long limit_bytes);
 
 // The limit the next turn applies.
 void set_memory_limit(long long limit_bytes);
-// Resizes the tables when the limit in force asks for other sizes than they have; a table
-// that shrinks gives its memory back to the system. Called at the start of every turn.
+// Resizes the tables when the limit in force asks for other sizes than they have, or when
+// the system granted a table less than its size; a table that shrinks gives its memory back
+// to the system. Called at the start of every turn.
 void apply_memory_limit();
 
 }  // namespace orin

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <unordered_map>
 #include <vector>
+
+#include "search/search_fixture.h"
 
 namespace orin {
 namespace {
@@ -234,29 +238,92 @@ TEST(BestMoveMemory, TheEnginesMapsHoldAtMost1966080PositionsEach) {
   EXPECT_FALSE(memory.lookup(static_cast<Key>(kKept) * 7919 + 1));
 }
 
-// A lower bound drops a map that is larger than it (both start again empty at their first
-// size) and stops the maps growing past it; a higher one lets them grow again.
-TEST(BestMoveMemory, ALowerBoundDropsLargerMapsAndCapsTheirGrowth) {
+// A map is set aside for its bound and no more, since the system may make all of that
+// resident: a new bound drops both maps, which start again empty at their first size with
+// room for that bound alone, lower or higher; the bound in force keeps what they hold. Under
+// any bound the maps stop growing at it.
+TEST(BestMoveMemory, ANewBoundDropsTheMapsAndSetsAsideRoomForItAlone) {
   BestMoveMemory memory;
+  EXPECT_EQ(memory.reserved_bytes(), BestMoveMemory::peak_bytes(BestMoveMemory::kDefaultMaxBits));
   constexpr int kMany = 1 << 17;  // needs maps of 2^18 slots
-  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3}, kRootPly);
+  auto key_of = [](int i) { return static_cast<Key>(i) * 7919 + 1; };
+  for (int i = 0; i < kMany; ++i) memory.record(key_of(i), {2, 3}, kRootPly);
   memory.begin_iteration();
-  ASSERT_TRUE(memory.lookup(7919 + 1));
-
-  memory.set_max_bits(18);  // the map holding them is not larger: nothing dropped
-  EXPECT_EQ(*memory.lookup(7919 + 1), (Point{2, 3}));
-  memory.set_max_bits(17);
-  EXPECT_EQ(memory.max_bits(), 17);
-  EXPECT_FALSE(memory.lookup(7919 + 1));
-  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3}, kRootPly);
-  EXPECT_EQ(memory.current_size(), (1 << 17) / 16 * 15) << "held at 2^17 slots";
-
-  memory.set_max_bits(3);  // never below the first size
-  EXPECT_EQ(memory.max_bits(), BestMoveMemory::kMinBits);
   memory.set_max_bits(BestMoveMemory::kDefaultMaxBits);
-  memory.reset();
-  for (int i = 0; i < kMany; ++i) memory.record(static_cast<Key>(i) * 7919 + 1, {2, 3}, kRootPly);
-  EXPECT_EQ(memory.current_size(), kMany);
+  EXPECT_EQ(memory.lookup(key_of(0)), (Point{2, 3})) << "the bound in force drops nothing";
+
+  const struct {
+    int bits;
+    int max_bits;
+    bool dropped;
+    int held;  // of kMany positions recorded
+  } cases[] = {
+      {18, 18, true, kMany},                // lower, still room for them all
+      {17, 17, true, (1 << 17) / 16 * 15},  // full
+      {16, 16, true, (1 << 16) / 16 * 15},
+      {3, 16, false, (1 << 16) / 16 * 15},  // never below the first size
+      {21, 21, true, kMany},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    memory.set_max_bits(c.bits);
+    EXPECT_EQ(memory.max_bits(), c.max_bits);
+    EXPECT_EQ(memory.reserved_bytes(), BestMoveMemory::peak_bytes(c.max_bits));
+    EXPECT_EQ(memory.lookup(key_of(0)).has_value(), !c.dropped);
+    memory.reset();
+    for (int i = 0; i < kMany; ++i) memory.record(key_of(i), {2, 3}, kRootPly);
+    EXPECT_EQ(memory.current_size(), c.held);
+    memory.begin_iteration();
+  }
+}
+
+// Room the system refuses is asked for again at half the size, down to the first size with
+// none to grow into; refused even that, a map makes do with a small table of 1,024 slots.
+// Either way both maps still record and find moves, and never grow past what they were
+// granted: they fill it to 15/16 and then only overwrite. Once memory is there, the bound
+// set again gives them their whole room.
+TEST(BestMoveMemory, ARefusedReservationFallsBackToLessRoomAndNeverGrowsPastIt) {
+  constexpr int kBits = 18;
+  constexpr std::size_t kSlotBytes = BestMoveMemory::kSlotBytes;
+  const struct {
+    const char* what;
+    std::size_t ceiling;
+    int granted_bits;  // the map's most slots, log 2
+    bool on_pages;     // false: the small table
+  } cases[] = {
+      {"nothing refused", SIZE_MAX, 18, true},
+      {"the bound's room refused", (kSlotBytes << 18) - 1, 17, true},
+      {"a ceiling of exactly half the room", kSlotBytes << 17, 17, true},
+      {"any room to grow refused", (kSlotBytes << 17) - 1, 16, true},
+      {"the first size refused", (kSlotBytes << 16) - 1, 10, false},
+      {"nothing granted", 0, 10, false},
+  };
+  auto key_of = [](int map, int i) {
+    return static_cast<Key>(2 * i + map) * 0x2545F4914F6CDD1Dull;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ReservationCeiling ceiling(c.ceiling);
+    BestMoveMemory memory(kBits);
+    const int granted = 1 << c.granted_bits;
+    EXPECT_EQ(memory.reserved_bytes(), c.on_pages ? 2 * kSlotBytes * granted : 0);
+    const int held = granted / 16 * 15;
+    for (int map = 0; map < 2; ++map) {
+      for (int i = 0; i < 1 << kBits; ++i) memory.record(key_of(map, i), {i % 20, map}, kRootPly);
+      EXPECT_EQ(memory.current_size(), held);
+      memory.begin_iteration();
+      for (int i = 0; i < held; ++i) ASSERT_EQ(memory.lookup(key_of(map, i)), (Point{i % 20, map}));
+      EXPECT_FALSE(memory.lookup(key_of(map, held)));
+    }
+    // Started again (on the small table again where it was on it), a map holds nothing of
+    // its earlier life.
+    memory.set_max_bits(kBits + 1);
+    memory.begin_iteration();
+    EXPECT_FALSE(memory.lookup(key_of(0, 0)));
+    BestMoveMemory::set_reservation_ceiling_for_test(SIZE_MAX);
+    memory.set_max_bits(kBits);
+    EXPECT_EQ(memory.reserved_bytes(), BestMoveMemory::peak_bytes(kBits));
+  }
 }
 
 }  // namespace

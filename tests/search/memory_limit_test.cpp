@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "search/search_fixture.h"
+
 namespace orin {
 namespace {
 
@@ -72,6 +74,25 @@ TEST(MemoryLimit, SizesFitGrowWithTheLimitAndLeaveNoRoomUnused) {
     last = sizes;
   }
   EXPECT_EQ(last, kFullMemorySizes);
+}
+
+// The limit is applied at the start of every turn, not only when it changes: a best-move
+// map the system refused its room keeps asking, and once memory is there takes the room
+// its bound allows.
+TEST(MemoryLimit, AMapRefusedItsRoomAsksAgainAtTheNextTurn) {
+  set_memory_limit(1);
+  {
+    test::ReservationCeiling nothing(0);
+    apply_memory_limit();
+    EXPECT_EQ(best_move_memory.reserved_bytes(), 0u);
+  }
+  apply_memory_limit();
+  EXPECT_EQ(best_move_memory.reserved_bytes(),
+            BestMoveMemory::peak_bytes(kFloorMemorySizes.map_bits));
+  set_memory_limit(0);
+  apply_memory_limit();
+  EXPECT_EQ(best_move_memory.reserved_bytes(),
+            BestMoveMemory::peak_bytes(kFullMemorySizes.map_bits));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -101,6 +102,17 @@ struct DrivenClock {
 
 constexpr int kUnboundedBudget = 1'000'000'000;
 constexpr std::uint32_t kTestSeed = 12345;
+
+// While in scope the best-move maps are refused any room larger than `bytes`, as the system
+// would refuse it.
+struct ReservationCeiling {
+  explicit ReservationCeiling(std::size_t bytes) {
+    BestMoveMemory::set_reservation_ceiling_for_test(bytes);
+  }
+  ~ReservationCeiling() { BestMoveMemory::set_reservation_ceiling_for_test(SIZE_MAX); }
+  ReservationCeiling(const ReservationCeiling&) = delete;
+  ReservationCeiling& operator=(const ReservationCeiling&) = delete;
+};
 
 class SearchTest : public ::testing::Test {
  protected:
