@@ -84,12 +84,16 @@ void start_worker() {
 void worker_loop() {
   build_turn_tables();
   idle_event.set();
+  // The large tables wait for a first turn or an INFO max_memory: a manager sends its
+  // memory limit after START, and tables made ready for no limit before it came would hold
+  // more than it allows.
   for (;;) {
-    prepare_while_idle();
     start_event.wait();
-    if (!turn_asked.exchange(false)) continue;  // woken to make the tables ready again
-    play_turn(next_turn);
-    idle_event.set();
+    if (turn_asked.exchange(false)) {
+      play_turn(next_turn);
+      idle_event.set();
+    }
+    prepare_while_idle();
   }
 }
 
