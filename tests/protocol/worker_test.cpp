@@ -102,6 +102,17 @@ class PlayTurn : public ::testing::Test {
   static inline std::vector<int> depths;
 
   static std::int64_t read_clock() { return clock_now; }
+  // Four empty cells: a turn runs the pre-search and the deepening, and every iteration
+  // is over at once.
+  static Board few_moves_left() {
+    return board_from_text(R"(
+      . X O O X
+      O . X X O
+      X X . O X
+      O O X X O
+      X X O O .
+    )");
+  }
   static ComboResult record_budget(int, int, std::int64_t start_ms, std::int64_t budget_ms) {
     presearch_start = start_ms;
     presearch_budget = budget_ms;
@@ -131,13 +142,7 @@ TEST_F(PlayTurn, TheSearchGetsTwoThirdsOfTheLimitAndThePresearchOneThird) {
     clock_now = search_state.search_start + (report.depth == 2 ? 660 : 661);
   });
   protocol.board_width = protocol.board_height = 5;
-  protocol.manager_board = board_from_text(R"(
-    . X O O X
-    O . X X O
-    X X . O X
-    O O X X O
-    X X O O .
-  )");
+  protocol.manager_board = few_moves_left();
   const std::string report = capture_stdout([] { play_turn(turn_budgets(3000, 1000000)); });
   EXPECT_EQ(report.rfind("MESSAGE time limit 3000\n", 0), 0u) << report;
   EXPECT_EQ(presearch_budget, 990);
@@ -152,13 +157,7 @@ TEST_F(PlayTurn, TheTurnCountsFromTheMomentItWasAskedFor) {
     deepening_budget = search_state.search_time;
     clock_now = search_state.search_start + search_state.search_time;  // no deeper look
   });
-  const Board board = board_from_text(R"(
-    . X O O X
-    O . X X O
-    X X . O X
-    O O X X O
-    X X O O .
-  )");
+  const Board board = few_moves_left();
   const struct {
     std::int64_t asked_ago;
     int deepening;
