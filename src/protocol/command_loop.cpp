@@ -354,8 +354,8 @@ void ensure_board() {
 }
 
 bool is_valid_pair(int x, int y) {
-  return x >= 0 && y >= 0 && x < protocol.board_width && y < protocol.board_height &&
-         protocol.manager_board.contains(x, y);
+  // A recorded size is the board's (command_loop.h), so it adds no bound of its own.
+  return protocol.board_width != 0 && protocol.manager_board.contains(x, y);
 }
 
 void end_process() {

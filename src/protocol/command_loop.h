@@ -19,12 +19,18 @@ constexpr int kCommandLineSize = 256;  // a longer line keeps its first 255 char
 struct ProtocolState {
   char command_line[kCommandLineSize] = {};  // the line being handled; main thread only
   std::int64_t line_read_ms = 0;  // clock_ms when it was read; main thread only
-  // The size the manager announced, 0 while none is recorded. Atomic because a refused
-  // START zeroes the width at once, even while the thinking thread checks its move.
+  // The size the manager announced, 0 while none is recorded. Whenever the width is not
+  // 0 the two equal the size of manager_board, since every size recorded comes with a new
+  // board of that size (an accepted START or RECTSTART, or ensure_board's 20x20). They
+  // differ only while the width is 0: a START that does not parse or is below 5 zeroes the
+  // width alone, a RECTSTART refused so zeroes both, and each leaves the board as it was
+  // until the next command that needs a board makes a 20x20 one; before the first board
+  // both sizes are 0. A size past 20 is refused without touching either. Atomic because a
+  // refused START zeroes the width at once, even while the thinking thread checks its move.
   std::atomic<int> board_width{0};
   std::atomic<int> board_height{0};
   // The board the engine plays on, of the size last accepted; 0 x 0 until the first board
-  // is made. A refused size leaves it as it was, so it can differ from the announced one.
+  // is made.
   Board manager_board;
   std::atomic<int> timeout_turn{30000};    // ms per move
   std::atomic<int> time_left{1000000000};  // ms left in the match
@@ -52,7 +58,9 @@ Board new_board(int width, int height);
 // Waits for the thinking thread to be idle; makes a 20x20 board (and says "OK") when no
 // size is recorded yet.
 void ensure_board();
-// Inside the announced size and inside the board held.
+// A cell of the board held, while a size is recorded: the board's own bounds are the only
+// ones tested, and no cell is valid between a refused START or RECTSTART and the board
+// the next command makes.
 bool is_valid_pair(int x, int y);
 
 // Ends the process with status 0 at once, whatever the thinking thread is doing: no line
