@@ -183,26 +183,20 @@ TEST(ExchangeSort, MovesAfterATriedFirstMatchSortingThenBringingItToTheFront) {
   }
 }
 
-// Random boards of every size, some winning-line stones among the stones, and lists of
-// random empty cells, repeats included. Sparse boards reach the sort, crowded ones the
-// forced stages; each stage must be met often enough for the comparison to mean something.
+// Random boards of every shape, 2 to 41 percent of their cells holding a stone, some of
+// them winning-line stones, and lists of random empty cells, repeats included. Sparse
+// boards reach the sort, crowded ones the forced stages; each stage must be met often
+// enough for the comparison to mean something.
 TEST(OrderMoves, MatchesThePlainRulesOnRandomBoards) {
   std::mt19937 rng(77031);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   int stages[4] = {};
   for (int round = 0; round < 6000; ++round) {
-    const int size = 5 + static_cast<int>(rng() % 16);
-    const int density = 2 + static_cast<int>(rng() % 40);  // percent of cells holding a stone
-    Board board;
-    board.width = board.height = size;
+    const Board board = test::random_board(2, 40, 50, below);
     std::vector<Point> empty;
-    for (int x = 0; x < size; ++x)
-      for (int y = 0; y < size; ++y) {
-        if (static_cast<int>(rng() % 100) < density) {
-          board.cell[x][y] = rng() % 50 == 0 ? kWinningLineStone : 1 + static_cast<int>(rng() % 2);
-        } else {
-          empty.push_back({x, y});
-        }
-      }
+    for (int x = 0; x < board.width; ++x)
+      for (int y = 0; y < board.height; ++y)
+        if (board.cell[x][y] == 0) empty.push_back({x, y});
     if (empty.empty()) continue;
     test::setup_position(board);
     const int side = 1 + static_cast<int>(rng() % 2);
