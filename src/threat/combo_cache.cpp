@@ -84,6 +84,7 @@ ComboCache combo_cache = {{{&static_slots[0], &static_slots[kStaticSlots]},
 int combo_cache_resize(int bits) {
   bits = std::clamp(bits, kComboCacheStaticBits, kComboCacheBits);
   if (bits == slot_bits) return slot_bits;
+  combo_cache_flush();  // the calls waiting point into the old table
   // Back to the static table first, so the old table and the new never add up.
   point_blocks_at(static_slots, kComboCacheStaticBits);
   std::fill(std::begin(static_slots), std::end(static_slots), ComboEntry{});
@@ -114,18 +115,17 @@ std::size_t combo_cache_regions_to_back() { return region_count - regions_backed
 
 int combo_cache_slot_bits() { return slot_bits; }
 
-void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth) {
-  const ComboEntry& slot = combo_cache_entry(hash, fours_only, attacker);
+namespace {
+
+void probe_slot(const ComboEntry& slot, Key hash, int depth) {
   // Nothing was ever stored in a region not backed, so its slots read as zero: the probe
   // takes that value without a read, which would stop it while the system maps the page.
   const ComboEntry entry = is_backed(region_of(slot)) ? slot : ComboEntry{};
   if (combo_entry_holds(entry, hash) && depth <= combo_entry_depth(entry)) ++combo_cache.hit;
 }
 
-void combo_cache_store(int depth, Key hash, bool fours_only, int attacker) {
-  // A search unwinding after its budget ran out has results that mean nothing.
-  if (combo_budget_spent()) return;
-  ComboEntry& entry = combo_cache_entry(hash, fours_only, attacker);
+// The store once its budget check has passed.
+void store_slot(ComboEntry& entry, Key hash, int depth) {
   const std::size_t region = region_of(entry);
   if (!is_backed(region)) [[unlikely]] {
     // The node clock may be up to a stride behind, and backing the region stops the search
@@ -138,6 +138,69 @@ void combo_cache_store(int depth, Key hash, bool fours_only, int attacker) {
   if (combo_entry_holds(entry, hash) && combo_entry_depth(entry) > depth) return;
   entry = combo_entry(hash, depth);
   ++combo_cache.total;
+}
+
+// The queue of probes and stores not carried out yet, oldest first. Eight calls are some
+// four nodes of the search, more than the time a slot takes to arrive from memory.
+struct PendingCall {
+  ComboEntry* slot;
+  Key hash;
+  int depth;
+  bool store;
+};
+constexpr unsigned kQueueLength = 16;
+PendingCall pending[kQueueLength];
+unsigned oldest = 0;
+unsigned waiting = 0;
+
+void carry_out(const PendingCall& call) {
+  if (call.store) {
+    store_slot(*call.slot, call.hash, call.depth);
+  } else {
+    probe_slot(*call.slot, call.hash, call.depth);
+  }
+}
+
+void enqueue(ComboEntry& slot, Key hash, int depth, bool store) {
+  // Asked for now, read when carried out.
+#if defined(__GNUC__)
+  __builtin_prefetch(&slot);
+#endif
+  if (waiting == kQueueLength) {
+    carry_out(pending[oldest]);
+    oldest = (oldest + 1) % kQueueLength;
+    --waiting;
+  }
+  pending[(oldest + waiting) % kQueueLength] = {&slot, hash, depth, store};
+  ++waiting;
+}
+
+}  // namespace
+
+void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth) {
+  probe_slot(combo_cache_entry(hash, fours_only, attacker), hash, depth);
+}
+
+void combo_cache_store(int depth, Key hash, bool fours_only, int attacker) {
+  // A search unwinding after its budget ran out has results that mean nothing.
+  if (combo_budget_spent()) return;
+  store_slot(combo_cache_entry(hash, fours_only, attacker), hash, depth);
+}
+
+void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth) {
+  enqueue(combo_cache_entry(hash, fours_only, attacker), hash, depth, false);
+}
+
+void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker) {
+  if (combo_budget_spent()) return;
+  enqueue(combo_cache_entry(hash, fours_only, attacker), hash, depth, true);
+}
+
+void combo_cache_flush() {
+  for (; waiting > 0; --waiting) {
+    carry_out(pending[oldest]);
+    oldest = (oldest + 1) % kQueueLength;
+  }
 }
 
 }  // namespace orin

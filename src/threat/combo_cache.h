@@ -121,4 +121,18 @@ void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth);
 // rather than the node clock, since backing the region stops the search for a while.
 void combo_cache_store(int depth, Key hash, bool fours_only, int attacker);
 
+// The search's probes and stores, carried out a few calls later. Nothing is ever read back
+// from the cache but its counters, so a probe need not be made where the search stands: it
+// waits in a short queue while its slot is loaded, and the search goes on instead of
+// waiting for a random read of a large table. The queue keeps the order of the calls, so
+// the table sees the same probes and stores in the same order, and once the queue is
+// flushed every entry and counter is what combo_cache_probe and combo_cache_store would
+// have made of the same calls. A queued store is refused, as combo_cache_store refuses it,
+// when the budget is spent at the call.
+void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth);
+void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker);
+// Carries out what waits in the queue; the search does so before it returns, so outside a
+// search the queue is empty.
+void combo_cache_flush();
+
 }  // namespace orin

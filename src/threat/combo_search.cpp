@@ -23,6 +23,10 @@ alignas(ThreatLists) unsigned char node_threats[kPooledDepths][sizeof(ThreatList
 
 bool is_move(Point p) { return !(p == kNoMove); }
 
+// combo_search without the cache's flush, for the recursion.
+bool search_node(int to_move, int attacker, int depth, bool fours_only, Point last_move,
+                 Point prev_move);
+
 // The threat search never reads the window evaluation, and it lifts every stone it
 // places, so it leaves the window counts alone: a place and its lift would change them
 // by amounts that cancel exactly. They lag the board while it runs and match it again
@@ -57,7 +61,7 @@ ThreatNode node_kind(int to_move, int attacker, bool fours_only) {
 }
 
 void store_node(int depth, bool fours_only, int attacker) {
-  combo_cache_store(depth, position.hash, fours_only, attacker);
+  combo_cache_store_later(depth, position.hash, fours_only, attacker);
 }
 
 // What every node does first: the time check and the node count. False when the budget
@@ -75,7 +79,7 @@ bool start_node() {
 // A node out of plies: counted, probed and done.
 void visit_leaf(Key hash, int attacker, bool fours_only) {
   if (!start_node()) return;
-  combo_cache_probe(hash, attacker, fours_only, 0);
+  combo_cache_probe_later(hash, attacker, fours_only, 0);
   ++combo_state.result.leaves;
 }
 
@@ -91,7 +95,7 @@ bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_onl
   }
   combo_cache_prefetch(child_hash, attacker, fours_only);
   play(m, side);
-  const bool won = combo_search(opponent_of(side), attacker, child_depth, fours_only, m, last_move);
+  const bool won = search_node(opponent_of(side), attacker, child_depth, fours_only, m, last_move);
   take_back(m);
   return won;
 }
@@ -220,14 +224,12 @@ bool expand(const ThreatLists& threats, int to_move, int attacker, int depth, bo
                                        bool fours_only, Point last_move, Point prev_move) {
   const ThreatLists threats = classify_node(to_move, attacker, fours_only, last_move, prev_move);
   prefetch_first_children(threats, to_move, attacker, depth, fours_only);
-  combo_cache_probe(hash, attacker, fours_only, depth);
+  combo_cache_probe_later(hash, attacker, fours_only, depth);
   return expand(threats, to_move, attacker, depth, fours_only, last_move);
 }
 
-}  // namespace
-
-bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point last_move,
-                  Point prev_move) {
+bool search_node(int to_move, int attacker, int depth, bool fours_only, Point last_move,
+                 Point prev_move) {
   const Key hash = position.hash;
   if (depth == 0) {
     visit_leaf(hash, attacker, fours_only);
@@ -243,9 +245,19 @@ bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point l
   ThreatLists* threats = new (node_threats[depth])
       ThreatLists(classify_node(to_move, attacker, fours_only, last_move, prev_move));
   prefetch_first_children(*threats, to_move, attacker, depth, fours_only);
-  combo_cache_probe(hash, attacker, fours_only, depth);
+  combo_cache_probe_later(hash, attacker, fours_only, depth);
   const bool won = expand(*threats, to_move, attacker, depth, fours_only, last_move);
   threats->~ThreatLists();
+  return won;
+}
+
+}  // namespace
+
+bool combo_search(int to_move, int attacker, int depth, bool fours_only, Point last_move,
+                  Point prev_move) {
+  const bool won = search_node(to_move, attacker, depth, fours_only, last_move, prev_move);
+  // The cache's counters are read only between searches.
+  combo_cache_flush();
   return won;
 }
 

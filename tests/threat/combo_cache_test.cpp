@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -309,6 +310,54 @@ TEST_F(ComboCacheTest, AnUnbackedTableCountsAsABackedOneDoes) {
   EXPECT_GT(backed.second, 1000u) << "the run must find what it stored";
   EXPECT_EQ(unbacked, backed);
   EXPECT_GT(combo_cache_regions_to_back(), 0u) << "the stores left some regions unbacked";
+}
+
+// The search's queued probes and stores against the plain ones they stand for: the same
+// seeded calls, carried out at once on one table and through the queue on another, leave
+// the same counters and the same entries once the queue is flushed, whatever the calls
+// waiting meanwhile (a store and a probe of one slot close together among them).
+TEST_F(ComboCacheTest, QueuedProbesAndStoresCountAsThePlainOnes) {
+  struct Call {
+    Key hash;
+    bool fours_only;
+    int attacker;
+    int depth;
+    bool store;
+  };
+  std::vector<Call> calls;
+  std::uint32_t state = 7;
+  auto draw = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int i = 0; i < 50000; ++i) {
+    // Five positions to each of eight slots, so that calls waiting together often meet in
+    // one slot, and a store there can replace another position's entry.
+    const Key hash = kTag | (Key{draw() % 5} << kComboCacheBits) | (draw() % 8);
+    calls.push_back({hash, (draw() & 1) != 0, 1 + static_cast<int>(draw() & 1),
+                     static_cast<int>(draw() % 6), draw() % 3 == 0});
+  }
+  auto run = [&](bool queued) {
+    combo_cache_resize(kComboCacheMinBits);
+    combo_cache_resize(kComboCacheBits);
+    const std::uint32_t total = combo_cache.total;
+    const std::uint32_t hit = combo_cache.hit;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const Call& c = calls[i];
+      if (c.store) {
+        queued ? combo_cache_store_later(c.depth, c.hash, c.fours_only, c.attacker)
+               : combo_cache_store(c.depth, c.hash, c.fours_only, c.attacker);
+      } else {
+        queued ? combo_cache_probe_later(c.hash, c.attacker, c.fours_only, c.depth)
+               : combo_cache_probe(c.hash, c.attacker, c.fours_only, c.depth);
+      }
+      if (queued && i % 97 == 0) combo_cache_flush();  // flushes amid the calls too
+    }
+    combo_cache_flush();
+    std::vector<std::uint64_t> entries;
+    for (const Call& c : calls) entries.push_back(entry(c.hash, c.fours_only, c.attacker).word);
+    return std::tuple(combo_cache.total - total, combo_cache.hit - hit, entries);
+  };
+  const auto plain = run(false);
+  EXPECT_GT(std::get<1>(plain), 2000u) << "the calls must find what they stored";
+  EXPECT_EQ(run(true), plain);
 }
 
 // Backing a region stops the search while the system finds its pages, so a store does it
