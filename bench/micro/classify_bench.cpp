@@ -32,11 +32,20 @@ std::vector<Point> load_stones(benchmark::State& state) {
   return stones;
 }
 
+// The candidates the threat search's local walk reports around (x, y), as a list.
+MoveList walked_candidates(int x, int y) {
+  MoveList list;
+  walk_local_cells(x, y, [&list](Point cell, bool candidate) {
+    if (candidate) list.push_back(cell);
+  });
+  return list;
+}
+
 void BM_GatherLocalCandidates(benchmark::State& state) {
   const std::vector<Point> stones = load_stones(state);
   for (auto _ : state) {
     int listed = 0;
-    for (const Point s : stones) listed += gather_local_candidates(s.x, s.y).count;
+    for (const Point s : stones) listed += walked_candidates(s.x, s.y).count;
     benchmark::DoNotOptimize(listed);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long>(stones.size()));
@@ -46,12 +55,12 @@ BENCHMARK(BM_GatherLocalCandidates)->DenseRange(0, bench::kMidgameBoardCount - 1
 void BM_ClassifyLocalCandidates(benchmark::State& state) {
   const std::vector<Point> stones = load_stones(state);
   std::vector<MoveList> lists;
-  for (const Point s : stones) lists.push_back(gather_local_candidates(s.x, s.y));
+  for (const Point s : stones) lists.push_back(walked_candidates(s.x, s.y));
   for (auto _ : state) {
     int listed = 0;
     for (const MoveList& list : lists) {
       for (int side = 1; side <= 2; ++side) {
-        const ThreatLists threats = classify_threats(side, list);
+        const ThreatLists threats = classify_threats(side, list, ThreatNode::attacker);
         listed += threats.fives.count + threats.fours.count + threats.block_fives.count +
                   threats.threes.count + threats.block_threes.count;
       }

@@ -123,7 +123,7 @@ void BM_ClassifyThreatsMidGame(benchmark::State& state) {
   const long before = heap_allocations.load();
   int listed = 0;
   for (auto _ : state) {
-    const ThreatLists lists = classify_threats(1, candidates);
+    const ThreatLists lists = classify_threats(1, candidates, ThreatNode::attacker);
     listed = lists.fives.count + lists.fours.count + lists.block_fives.count +
              lists.threes.count + lists.block_threes.count;
     benchmark::DoNotOptimize(listed);

@@ -45,18 +45,4 @@ MoveList gather_candidates_after(Point move, int side) {
   return gather_in_box<true>(extra);
 }
 
-MoveList gather_local_candidates(int x, int y) {
-  MoveList list;
-  Point* const out = list.data();  // the eight rays hold at most 32 cells
-  // Every cell is written and the count moves only past a candidate, which spares a hard
-  // to predict branch per cell.
-  int n = 0;
-  walk_local_cells(x, y, [out, &n](Point cell, bool candidate) {
-    out[n] = cell;
-    n += static_cast<int>(candidate);
-  });
-  list.count = n;
-  return list;
-}
-
 }  // namespace orin

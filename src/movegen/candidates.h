@@ -1,7 +1,7 @@
 // Candidate moves: the empty cells that draw attention (see Position::marked_rows).
-// gather_candidates scans the bounding box (x, then y, ascending); gather_local_candidates
-// walks the eight rays from one cell, one to four steps, passing over stones and unmarked
-// cells.
+// gather_candidates scans the bounding box (x, then y, ascending); walk_local_cells walks
+// the eight rays from one cell, one to four steps, passing over stones and unmarked cells,
+// for the threat search's classification of the cells around its last moves.
 // Both read the live position on the thinking thread and change nothing.
 #pragma once
 
@@ -14,7 +14,6 @@ MoveList gather_candidates();
 // gather_candidates after set_cell_unmarked placed a stone of `side` on `move`: the cells
 // marked, with those the stone would have marked, empty and in the box.
 MoveList gather_candidates_after(Point move, int side);
-MoveList gather_local_candidates(int x, int y);
 
 namespace detail {
 
@@ -36,8 +35,8 @@ inline void walk_ray(int x, int y, int steps, Visit& visit) {
 }  // namespace detail
 
 // Calls visit(cell, is_candidate) for every on-board cell of the eight rays from (x, y),
-// one to four steps, in the order of gather_local_candidates, which lists exactly the
-// cells visited with is_candidate true.
+// one to four steps, in the order of kRays and of the steps along each; is_candidate tells
+// the empty cells that draw attention.
 template <typename Visit>
 inline void walk_local_cells(int x, int y, Visit&& visit) {
   using detail::min_of;

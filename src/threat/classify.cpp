@@ -38,8 +38,6 @@ struct ReadPlan {
   unsigned after_three_stopped;  // the lists still read once the first three-stop is in
 };
 
-constexpr ReadPlan kReadEverything = {kAllLists, kAllLists, kAllLists, kAllLists};
-
 // What each kind of threat-search node reads (see ThreatNode). Whether some three is
 // stopped decides an attacker's mode, which its cache entry is stored under even when it
 // has a five and which the one block of a five-block is searched in; once a three is
@@ -57,7 +55,7 @@ constexpr ReadPlan read_plan(ThreatNode node) {
     case ThreatNode::defender_fours_only:
       return {kShapeFive | kShapeBlockFive, 0, kShapeFive, kAllLists};
   }
-  return kReadEverything;
+  return {kAllLists, kAllLists, kAllLists, kAllLists};
 }
 
 // stops_three kept out of line: threats_at, inlined into the test of every cell, is seldom
@@ -159,7 +157,7 @@ class Collector {
   int n_fives_ = 0, n_fours_ = 0, n_block_fives_ = 0, n_threes_ = 0, n_block_threes_ = 0;
 };
 
-// Both entry points run through these, the full lists being the plan that reads all.
+// Both entry points run through these, one copy for each kind of node.
 template <ReadPlan kPlan>
 ThreatLists classify_list(int side, const MoveList& candidates) {
   ThreatLists lists;
@@ -195,18 +193,6 @@ ThreatLists classify_local(int side, Point around, Point also_around) {
   return lists;
 }
 
-}  // namespace
-
-ThreatLists classify_threats(int side, const MoveList& candidates) {
-  return classify_list<kReadEverything>(side, candidates);
-}
-
-ThreatLists classify_local_threats(int side, Point around, Point also_around) {
-  return classify_local<kReadEverything>(side, around, also_around);
-}
-
-namespace {
-
 // Calls `classify` with the read plan of `node` as its template argument, so that each
 // plan is compiled into a classification of its own.
 template <typename Classify>
@@ -221,7 +207,7 @@ ThreatLists with_read_plan(ThreatNode node, Classify&& classify) {
     case ThreatNode::defender_fours_only:
       return classify.template operator()<read_plan(ThreatNode::defender_fours_only)>();
   }
-  return classify.template operator()<kReadEverything>();
+  __builtin_unreachable();
 }
 
 }  // namespace

@@ -27,15 +27,12 @@ struct ThreatLists {
 // - defender_fours_only: the first five-block.
 enum class ThreatNode { attacker, attacker_fours_only, defender, defender_fours_only };
 
-ThreatLists classify_threats(int side, const MoveList& candidates);
-// classify_threats over gather_local_candidates(around) followed by the candidates of
-// gather_local_candidates(also_around) that the first list lacks; also_around may be
-// kNoMove, for the first list alone.
-ThreatLists classify_local_threats(int side, Point around, Point also_around);
-
-// The same, filled only as far as `node` reads them: every list is a leading part of the
-// full one, and whole wherever the node reads it whole.
+// The lists of `candidates`, filled only as far as `node` reads them: every list is a
+// leading part of the full one, and whole wherever the node reads it whole.
 ThreatLists classify_threats(int side, const MoveList& candidates, ThreatNode node);
+// The same over the candidates walk_local_cells reports around `around`, followed by those
+// around `also_around` that the first walk did not report; also_around may be kNoMove, for
+// the first walk alone.
 ThreatLists classify_local_threats(int side, Point around, Point also_around, ThreatNode node);
 
 }  // namespace orin

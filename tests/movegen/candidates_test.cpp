@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "position/board.h"
+#include "support/walked_candidates.h"
 #include "position/consistency.h"
 #include "support/move_cells.h"
 #include "support/position_fixture.h"
@@ -82,7 +83,7 @@ struct GatherCase {
   const char* name;
   const char* board;
   int size;
-  bool local;  // gather_local_candidates(from) instead of gather_candidates()
+  bool local;  // the cells walk_local_cells reports from `from`, not gather_candidates()
   Point from;
   Cells expected;
 
@@ -116,7 +117,7 @@ class GatherTest : public testing::TestWithParam<GatherCase> {};
 TEST_P(GatherTest, ListsCandidatesInTheirOrder) {
   const GatherCase& c = GetParam();
   test::setup_position(c.board, c.size);
-  const MoveList list = c.local ? gather_local_candidates(c.from.x, c.from.y) : gather_candidates();
+  const MoveList list = c.local ? test::walked_candidates(c.from.x, c.from.y) : gather_candidates();
   EXPECT_EQ(cells_of(list), c.expected);
   EXPECT_EQ(list.capacity(), MoveList::kInlineCapacity);
 }
@@ -146,7 +147,7 @@ Cells plain_scan() {
   return cells;
 }
 
-// The plain walk that gather_local_candidates replaces with reads of the row masks: the
+// The plain walk that walk_local_cells replaces with reads of the row masks: the
 // eight rays in order, one to four steps while on the board, each cell that is empty and
 // draws attention.
 Cells plain_local(int x, int y) {
@@ -175,7 +176,7 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
       ASSERT_EQ(cells_of(gather_candidates()), plain_scan())
           << "round " << round << " step " << step;
       const Point at = {below(start.width), below(start.height)};
-      ASSERT_EQ(cells_of(gather_local_candidates(at.x, at.y)), plain_local(at.x, at.y))
+      ASSERT_EQ(cells_of(test::walked_candidates(at.x, at.y)), plain_local(at.x, at.y))
           << "round " << round << " step " << step << " from (" << at.x << ", " << at.y << ")";
       test::place_or_lift(board, at, placed, below);
     }

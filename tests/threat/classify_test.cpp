@@ -12,6 +12,8 @@
 #include "movegen/candidates.h"
 #include "position/board.h"
 #include "support/move_cells.h"
+#include "support/plain_threats.h"
+#include "support/walked_candidates.h"
 #include "support/position_fixture.h"
 #include "support/random_stones.h"
 
@@ -55,7 +57,7 @@ TEST(ClassifyThreats, ListsKeepCandidateOrderAndHoldACellOnce) {
   // (7, 11) and (2, 5) stand twice; (7, 11) also qualifies for fours twice.
   const MoveList candidates =
       list_of({{7, 11}, {2, 5}, {9, 7}, {7, 11}, {7, 5}, {9, 11}, {7, 7}, {2, 5}});
-  const ThreatLists lists = classify_threats(1, candidates);
+  const ThreatLists lists = test::plain_threat_lists(1, candidates);
   expect_lists(lists, /*fives=*/{{2, 5}}, /*fours=*/{{7, 11}, {2, 5}, {7, 7}},
                /*block_fives=*/{{2, 5}, {7, 5}}, /*threes=*/{{9, 7}},
                /*block_threes=*/{{9, 7}, {9, 11}});
@@ -64,7 +66,7 @@ TEST(ClassifyThreats, ListsKeepCandidateOrderAndHoldACellOnce) {
 
 TEST(ClassifyThreats, EmptyCandidateListGivesEmptyLists) {
   test::setup_position(kThreats, 15);
-  expect_lists(classify_threats(1, MoveList{}), {}, {}, {}, {}, {});
+  expect_lists(test::plain_threat_lists(1, MoveList{}), {}, {}, {}, {}, {});
 }
 
 // Over every candidate of the board, listed twice over: the second copy changes nothing,
@@ -76,13 +78,13 @@ TEST(ClassifyThreats, SidesSwapFivesAndFiveBlocks) {
   for (const Point p : once) twice.push_back(p);
 
   for (const int side : {1, 2}) {
-    const ThreatLists a = classify_threats(side, once);
-    const ThreatLists b = classify_threats(side, twice);
+    const ThreatLists a = test::plain_threat_lists(side, once);
+    const ThreatLists b = test::plain_threat_lists(side, twice);
     expect_lists(b, cells_of(a.fives), cells_of(a.fours), cells_of(a.block_fives),
                  cells_of(a.threes), cells_of(a.block_threes));
   }
-  const ThreatLists x = classify_threats(1, once);
-  const ThreatLists o = classify_threats(2, once);
+  const ThreatLists x = test::plain_threat_lists(1, once);
+  const ThreatLists o = test::plain_threat_lists(2, once);
   EXPECT_EQ(cells_of(x.fives), (Cells{{2, 0}, {2, 5}}));
   EXPECT_EQ(cells_of(o.fives), (Cells{{2, 5}, {7, 5}}));
   EXPECT_EQ(cells_of(x.fives), cells_of(o.block_fives));
@@ -104,60 +106,25 @@ TEST(ClassifyThreats, FarCellsOffBoardAndWinningLineStones) {
     . . . . . . . . . .
     . O . O O . . . . .
   )", 15);
-  const ThreatLists lists = classify_threats(1, list_of({{2, 4}, {4, 5}, {6, 5}, {8, 5}}));
+  const ThreatLists lists = test::plain_threat_lists(1, list_of({{2, 4}, {4, 5}, {6, 5}, {8, 5}}));
   EXPECT_EQ(cells_of(lists.block_threes), (Cells{{4, 5}, {8, 5}}));
 }
 
 // The plain form of classify_local_threats: the candidates around the first cell, then
 // those around the second that the first list lacks, merged into one list and classified.
 ThreatLists plain_local_threats(int side, Point around, Point also_around) {
-  MoveList merged = gather_local_candidates(around.x, around.y);
+  MoveList merged = test::walked_candidates(around.x, around.y);
   if (!(also_around == kNoMove)) {
     const int first = merged.count;
-    for (const Point p : gather_local_candidates(also_around.x, also_around.y))
+    for (const Point p : test::walked_candidates(also_around.x, also_around.y))
       if (std::find(merged.begin(), merged.begin() + first, p) == merged.begin() + first)
         merged.push_back(p);
   }
-  return classify_threats(side, merged);
+  return test::plain_threat_lists(side, merged);
 }
 
-// Random boards of every size, crowded enough for fours, threes and fives, then random
-// last-in-first-out places and lifts: classifying as the rays are walked lists what the
-// merged candidate lists give, for either side, with and without a second cell, the two
-// cells also the same or neighbours.
-TEST(ClassifyThreats, LocalWalkListsWhatTheMergedCandidatesGive) {
-  std::mt19937 random(4417);
-  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  int qualifying = 0;
-  for (int round = 0; round < 300; ++round) {
-    const Board start = test::random_board(5, 40, 20, below);
-    Board& board = test::setup_position(start);
-    std::vector<Point> placed;
-    for (int step = 0; step < 40; ++step) {
-      const Point around = {below(start.width), below(start.height)};
-      Point also = {below(start.width), below(start.height)};
-      if (step % 5 == 0) also = kNoMove;
-      if (step % 7 == 0) also = around;
-      if (step % 11 == 0 && around.x + 1 < start.width) also = {around.x + 1, around.y};
-      for (const int side : {1, 2}) {
-        const ThreatLists got = classify_local_threats(side, around, also);
-        const ThreatLists want = plain_local_threats(side, around, also);
-        const std::string where = "round " + std::to_string(round) + " step " +
-                                  std::to_string(step) + " side " + std::to_string(side);
-        ASSERT_EQ(cells_of(got.fives), cells_of(want.fives)) << where;
-        ASSERT_EQ(cells_of(got.fours), cells_of(want.fours)) << where;
-        ASSERT_EQ(cells_of(got.block_fives), cells_of(want.block_fives)) << where;
-        ASSERT_EQ(cells_of(got.threes), cells_of(want.threes)) << where;
-        ASSERT_EQ(cells_of(got.block_threes), cells_of(want.block_threes)) << where;
-        qualifying += want.fives.count + want.fours.count + want.block_fives.count +
-                      want.threes.count + want.block_threes.count;
-      }
-      const Point at = {below(start.width), below(start.height)};
-      test::place_or_lift(board, at, placed, below);
-    }
-  }
-  EXPECT_GE(qualifying, 20000);  // the lists compared are seldom empty
-}
+constexpr ThreatNode kNodes[] = {ThreatNode::attacker, ThreatNode::attacker_fours_only,
+                                 ThreatNode::defender, ThreatNode::defender_fours_only};
 
 // What a node of the threat search reads of its lists, written out in the order the
 // node reads it: each kind's branches as the search takes them, so two classifications
@@ -198,14 +165,53 @@ bool leads(const MoveList& part, const MoveList& whole) {
   return part.count <= whole.count && std::equal(part.begin(), part.end(), whole.begin());
 }
 
+// Random boards of every size, crowded enough for fours, threes and fives, then random
+// last-in-first-out places and lifts: for every kind of node, classifying as the rays are
+// walked reads what the plain classification of the merged candidate lists gives, for
+// either side, with and without a second cell, the two cells also the same or neighbours.
+TEST(ClassifyThreats, LocalWalkListsWhatTheMergedCandidatesGive) {
+  std::mt19937 random(4417);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int qualifying = 0;
+  for (int round = 0; round < 300; ++round) {
+    const Board start = test::random_board(5, 40, 20, below);
+    Board& board = test::setup_position(start);
+    std::vector<Point> placed;
+    for (int step = 0; step < 40; ++step) {
+      const Point around = {below(start.width), below(start.height)};
+      Point also = {below(start.width), below(start.height)};
+      if (step % 5 == 0) also = kNoMove;
+      if (step % 7 == 0) also = around;
+      if (step % 11 == 0 && around.x + 1 < start.width) also = {around.x + 1, around.y};
+      for (const int side : {1, 2}) {
+        const ThreatLists want = plain_local_threats(side, around, also);
+        for (const ThreatNode node : kNodes) {
+          const ThreatLists got = classify_local_threats(side, around, also, node);
+          const std::string where = "round " + std::to_string(round) + " step " +
+                                    std::to_string(step) + " side " + std::to_string(side) +
+                                    " node " + std::to_string(static_cast<int>(node));
+          ASSERT_EQ(node_reads(got, node), node_reads(want, node)) << where;
+          ASSERT_TRUE(leads(got.fives, want.fives) && leads(got.fours, want.fours) &&
+                      leads(got.block_fives, want.block_fives) && leads(got.threes, want.threes) &&
+                      leads(got.block_threes, want.block_threes))
+              << where;
+        }
+        qualifying += want.fives.count + want.fours.count + want.block_fives.count +
+                      want.threes.count + want.block_threes.count;
+      }
+      const Point at = {below(start.width), below(start.height)};
+      test::place_or_lift(board, at, placed, below);
+    }
+  }
+  EXPECT_GE(qualifying, 20000);  // the lists compared are seldom empty
+}
+
 // Random boards as above, classified over the whole board's candidates (as at the root)
 // and around one or two cells (as deeper down): for every kind of node the lists filled
 // only as far as the node reads them read the same as the full lists, and each list is
 // a leading part of the full one. The counts check that the boards reach the cases where
 // a node stops reading early.
 TEST(ClassifyThreats, EachNodeReadsOfItsListsWhatTheFullListsGive) {
-  constexpr ThreatNode kNodes[] = {ThreatNode::attacker, ThreatNode::attacker_fours_only,
-                                   ThreatNode::defender, ThreatNode::defender_fours_only};
   std::mt19937 random(9127);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   int fives_with_three_stopped = 0;
@@ -219,8 +225,8 @@ TEST(ClassifyThreats, EachNodeReadsOfItsListsWhatTheFullListsGive) {
       const Point also = step % 3 == 0 ? kNoMove : Point{below(start.width), below(start.height)};
       for (const int side : {1, 2}) {
         const bool whole_board = step == 0;
-        const ThreatLists full = whole_board ? classify_threats(side, gather_candidates())
-                                             : classify_local_threats(side, around, also);
+        const ThreatLists full = whole_board ? test::plain_threat_lists(side, gather_candidates())
+                                             : plain_local_threats(side, around, also);
         fives_with_three_stopped += !full.fives.empty() && !full.block_threes.empty();
         blocks_with_three_stopped += !full.block_fives.empty() && !full.block_threes.empty();
         threes_with_three_stopped += !full.threes.empty() && !full.block_threes.empty();
