@@ -50,7 +50,7 @@ inline void mark_rays(const Board& board, int x, int y, int side, RowMask* rows)
 }
 
 void mark_cells(const Board& board, int x, int y, int side, RowMask* rows) {
-  if (x >= 3 && y >= 3 && x <= position.width - 4 && y <= position.height - 4)
+  if (clear_of_edges(x, y, 3))
     mark_rays<false>(board, x, y, side, rows);
   else
     mark_rays<true>(board, x, y, side, rows);

@@ -72,6 +72,12 @@ inline bool on_board(int x, int y) {
          static_cast<unsigned>(y) < static_cast<unsigned>(position.height);
 }
 
+// Whether every cell within `reach` steps of (x, y), along any line, is on the board: the
+// test by which the hot paths take their form without edge checks.
+inline bool clear_of_edges(int x, int y, int reach) {
+  return x >= reach && y >= reach && x < position.width - reach && y < position.height - reach;
+}
+
 // The offsets k in [-4, 4] for which (x, y) + k * kDirections[d] lies on the board. A line
 // leaves the board only at its ends, so they always form one interval [lo, hi] around 0.
 struct LineReach {

@@ -67,7 +67,7 @@ inline void patch_on_board(Index x, Index y) {
 
 template <PatchMode mode>
 inline void patch_lines(int x, int y) {
-  if (x >= 4 && y >= 4 && x <= position.width - 5 && y <= position.height - 5) {
+  if (clear_of_edges(x, y, 4)) {
     patch_all<mode, 0>(x, y);
     patch_all<mode, 1>(x, y);
     patch_all<mode, 2>(x, y);

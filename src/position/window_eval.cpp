@@ -130,7 +130,7 @@ inline int change_on_board(int x, int y) {
 
 template <int stone, int delta>
 int change_windows(int x, int y) {
-  if (x >= 4 && y >= 4 && x <= position.width - 5 && y <= position.height - 5)
+  if (clear_of_edges(x, y, 4))
     return change_all<stone, delta, 0>(x, y) + change_all<stone, delta, 1>(x, y) +
            change_all<stone, delta, 2>(x, y) + change_all<stone, delta, 3>(x, y);
   return change_on_board<stone, delta, 0>(x, y) +
