@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -30,6 +31,16 @@ EngineProcess::Clock::time_point deadline_after(int timeout_ms) {
 }
 
 }  // namespace
+
+long EngineProcess::resident_kib() const {
+  if (wrapped_ || exited_) return -1;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
 
 double elapsed_ms(EngineProcess::Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(EngineProcess::Clock::now() - start).count();
@@ -73,6 +84,7 @@ EngineProcess::EngineProcess(const char* path, bool stdin_terminal) {
   ::posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start the engine");
   pid_ = child;
+  wrapped_ = wrapper != nullptr;
   ::close(to_engine[0]);
   ::close(from_engine[1]);
   if (terminal >= 0) {

@@ -43,12 +43,16 @@ class EngineProcess {
   // still running after `timeout_ms` (it is then killed).
   std::optional<int> wait_exit(int timeout_ms);
   long peak_rss_kib() const { return peak_rss_kib_; }
+  // The engine's resident memory now, from /proc; -1 where that cannot be read, or when
+  // the engine runs under a wrapper, whose process is not the engine's alone.
+  long resident_kib() const;
 
  private:
   // Reads what is available into the buffer, waiting up to `timeout_ms`; false at the end.
   bool pump_output(int timeout_ms);
 
   int pid_ = -1;
+  bool wrapped_ = false;
   int input_fd_ = -1;
   int output_fd_ = -1;
   bool output_closed_ = false;

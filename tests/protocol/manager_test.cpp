@@ -2,8 +2,10 @@
 // managers send before every move, and moves asked for with no time at all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/protocol_support.h"
@@ -105,6 +107,33 @@ TEST(Referee, TwoEnginesPlayWholeGamesOnRectangles) {
 }
 
 // With no time to think the engine still answers at once, and with a move on a free cell.
+// The large tables are made ready between moves, not inside them: after a move the engine
+// backs its whole threat-search cache while it waits, and a lower INFO max_memory sent
+// while it waits shrinks the tables at once, with no move asked for.
+TEST(RealManagers, TablesFollowTheMemoryLimitBetweenMoves) {
+  EngineProcess engine;
+  if (engine.resident_kib() < 0) GTEST_SKIP() << "no resident figure for this engine";
+  constexpr long kCacheKib = 128 * 1024;
+  engine.send_raw("START 15\nINFO timeout_turn 50\nBEGIN\n");
+  ASSERT_EQ(engine.read_line(5000), "OK");
+  ASSERT_TRUE(read_report(engine, 5000));
+  auto resident_once = [&engine](auto done) {
+    long kib = engine.resident_kib();
+    for (int wait = 0; wait < 500 && !done(kib); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kib = engine.resident_kib();
+    }
+    return kib;
+  };
+  const long backed = resident_once([](long kib) { return kib >= kCacheKib; });
+  EXPECT_GE(backed, kCacheKib) << "the cache was not backed after the move";
+  engine.send("INFO max_memory 33554432");
+  const long shrunk = resident_once([backed](long kib) { return kib <= backed - 80 * 1024; });
+  EXPECT_LE(shrunk, backed - 80 * 1024) << "the tables kept their size under the lower limit";
+  engine.send("END");
+  EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
 TEST(RealManagers, NoTimeLeftGivesAnImmediateLegalMove) {
   struct Case {
     const char* setting;
