@@ -23,8 +23,11 @@ struct MemorySizes {
 constexpr MemorySizes kFullMemorySizes = {kComboCacheBits, BestMoveMemory::kDefaultMaxBits};
 constexpr MemorySizes kFloorMemorySizes = {kComboCacheMinBits, BestMoveMemory::kMinBits};
 
-// The fixed part, measured with room to spare: some 5 MiB resident on Linux (a third of it
-// the shared C++ library's pages), of which the fixed tables are 2.5 MiB.
+// The fixed part, with room to spare: some 5 MiB resident on Linux after a 2 s search at
+// the floor's sizes, leaving out the floor's tables. Some 3 MiB of it are the pages of the
+// code and of the shared C and C++ libraries, 2 MiB the pages written of the fixed tables
+// and the stacks. The fixed tables are 2.9 MiB of zeroed static storage (the shape tables
+// 1.6, the threat search's lists for each ply 1.0), resident only where written.
 constexpr std::size_t kFixedMemoryBytes = std::size_t{8} << 20;
 
 // The most the engine can hold with these sizes: the fixed part, every page of the cache
