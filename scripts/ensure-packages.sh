@@ -35,7 +35,10 @@ else
   exit 1
 fi
 
+# Everything apt-get and dpkg print goes to standard error: scripts/play.sh keeps standard
+# output for the engine's lines.
 echo "$name: installing ${missing[*]}" >&2
+exec >&2
 for package in "${missing[@]}"; do
   [[ $package == *:* ]] || continue
   architecture=${package##*:}
