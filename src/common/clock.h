@@ -29,16 +29,15 @@ constexpr std::int64_t kEndOfBudgetsMs = std::int64_t{1} << 60;
 // Calls of node_clock_ms per read of the clock. A reading repeated in between is never
 // ahead of the clock, so a budget is never declared spent early; it is seen spent at most
 // this many node checks late, that is at most the time between two reads, and half of it
-// on average. While the searches write only pages already backed, the 256 checks between
-// two reads take a median of 25 to 37 microseconds (the full benchmark, the combo suite,
-// and an engine's turns after its first), 50 to 85 for the slowest one in a hundred and
-// some 0.2 ms at the most: a tenth of the millisecond a budget is counted in. A search
-// that backs fresh pages waits on each one inside some interval: on the first turn of a
-// fresh process, whose best-move maps grow onto fresh 2 MiB pages, two to four of some
-// 7,500 intervals passed a millisecond and the longest took 4 to 12. The clock's cost is
-// spread over as many checks: 30 ns native and some 110 ns under wine, where it is a
-// system call. Reading it every 64 checks would add some 75,000 reads to the full
-// benchmark's 25,000, 2 ms of its half second natively and 8 under wine.
+// on average. The 256 checks between two reads take a median of 26 to 30 microseconds
+// (the full benchmark, the combo suite, an engine's turns), 50 to 90 for the slowest one
+// in a hundred: a tenth of the millisecond a budget is counted in. A few take 1 to 12 ms:
+// one or two of the full benchmark's 24,487, and two of the some 7,500 of a fresh
+// process's first turn, whose best-move maps grow onto fresh 2 MiB pages, each of which
+// stops the search while the system backs it. The clock's cost is spread over as many
+// checks: 30 ns native and some 110 ns under wine, where it is a system call. Reading it
+// every 64 checks would add some 75,000 reads to the full benchmark's 25,000, 2 ms of its
+// half second natively and 8 under wine.
 constexpr int kNodeClockStride = 256;
 
 namespace detail {
