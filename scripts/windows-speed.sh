@@ -63,7 +63,9 @@ percent() { awk -v w="$1" -v l="$2" 'BEGIN { printf "%.1f%%", (l > 0 ? 100 * w /
 
 # protocol_bench's busy position: an 8x8 block in the middle whose lines all mix both sides,
 # so that nothing is forced and the search spends its whole budget. It goes to the engine
-# as a BOARD list (1 marks the engine's stones, 2 the opponent's).
+# as a BOARD list (1 marks the engine's stones, 2 the opponent's). END follows only once
+# the turn is over, a second past its limit: an END read while the engine thinks stops the
+# search at once.
 busy_game() {
   printf 'START 20\nINFO timeout_turn %d\nBOARD\n' "$turn_ms"
   local x y
@@ -72,7 +74,9 @@ busy_game() {
       printf '%d,%d,%d\n' "$x" "$y" $(((x + 2 * y) % 4 < 2 ? 1 : 2))
     done
   done
-  printf 'DONE\nEND\n'
+  printf 'DONE\n'
+  sleep "$((turn_ms / 1000 + 1))"
+  printf 'END\n'
 }
 
 # Prints "nodes knps" of one run of system $1 (linux or windows).
