@@ -85,8 +85,8 @@ void free_pages(void* block, std::size_t bytes) {
 void fault_in_pages(void* block, std::size_t bytes) {
   if (bytes == 0) return;
 #ifdef MADV_POPULATE_WRITE
-  // One call backs the whole range, without writing a byte: five times as fast as touching
-  // each page on 2 MiB pages. Kernels before 5.14 refuse it.
+  // One call backs the whole range without writing a byte, so nothing of the range is read
+  // or changed; kernels before 5.14 refuse it, and the pages are then touched one by one.
   if (madvise(block, bytes, MADV_POPULATE_WRITE) == 0) return;
 #endif
   touch_every_page(block, bytes);
