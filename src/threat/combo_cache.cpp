@@ -140,8 +140,9 @@ void store_slot(ComboEntry& entry, Key hash, int depth) {
   ++combo_cache.total;
 }
 
-// The queue of probes and stores not carried out yet, oldest first. Eight calls are some
-// four nodes of the search, more than the time a slot takes to arrive from memory.
+// The queue of probes and stores not carried out yet, oldest first. A node makes a probe
+// and, unless it is a leaf, a store, so sixteen calls span some eight nodes of the search:
+// longer than a slot takes to arrive from memory.
 struct PendingCall {
   ComboEntry* slot;
   Key hash;
