@@ -54,8 +54,6 @@ void build_shape_tables_once() {
   shape_tables_built = true;
 }
 
-
-
 // The deepening's budget when it starts at `search_start`: its own, cut to what is left of
 // the turn's two budgets. Only work that overran the pre-search's third can cut it.
 int deepening_budget(std::int64_t turn_start, std::int64_t search_start) {
@@ -133,7 +131,8 @@ SearchResult run_turn(int side, Board& board) {
   if (presearch.answered) return result;
 
   // Iterative deepening, two plies at a time. The search budget counts from here, so the
-  // time the pre-search took is not charged to it; the best-move memory starts empty.
+  // time the pre-search took is not charged to it, unless the turn's work so far overran
+  // the pre-search's third; the best-move memory starts empty.
   state.search_start = now_ms();
   state.search_time = deepening_budget(turn_start, state.search_start);
   best_move_memory.reset();
