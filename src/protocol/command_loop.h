@@ -18,7 +18,7 @@ constexpr int kCommandLineSize = 256;  // a longer line keeps its first 255 char
 
 struct ProtocolState {
   char command_line[kCommandLineSize] = {};  // the line being handled; main thread only
-  std::int64_t line_read_ms = 0;  // clock_ms when it was read; main thread only
+  std::int64_t line_read_ms = 0;             // clock_ms when it was read; main thread only
   // The size the manager announced, 0 while none is recorded. Whenever the width is not
   // 0 the two equal the size of manager_board, since every size recorded comes with a new
   // board of that size (an accepted START or RECTSTART, or ensure_board's 20x20). They

@@ -34,7 +34,7 @@ struct TurnBudgets {
   int search_time;  // two thirds of what is left to spend, for the deepening
   int combo_time;   // the rest, for the combo pre-search
   std::int64_t asked_ms = kAskedWhenRun;  // clock_ms when the turn was asked for
-  int max_memory = 0;                      // the memory limit in bytes, 0 for none
+  int max_memory = 0;                     // the memory limit in bytes, 0 for none
 };
 // `moves_after` is the most moves the engine may still have to make after this one; with a
 // match clock, time for them is kept out of this turn's share.

@@ -59,7 +59,8 @@ void build_shape_tables_once() {
 int deepening_budget(std::int64_t turn_start, std::int64_t search_start) {
   const std::int64_t left = turn_start + combo_time + turn_search_time - search_start;
   // Nothing left reads as a budget of -1, spent at the first check, whatever the clock.
-  return static_cast<int>(std::min<std::int64_t>(turn_search_time, std::max<std::int64_t>(left, -1)));
+  return static_cast<int>(
+      std::min<std::int64_t>(turn_search_time, std::max<std::int64_t>(left, -1)));
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "position/board.h"
-#include "support/walked_candidates.h"
 #include "position/consistency.h"
 #include "support/move_cells.h"
 #include "support/position_fixture.h"
 #include "support/random_stones.h"
+#include "support/walked_candidates.h"
 
 namespace orin {
 namespace {

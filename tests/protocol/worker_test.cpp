@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +19,9 @@
 #include "protocol/command_loop.h"
 #include "protocol/protocol_support.h"
 #include "search/combo_presearch.h"
+#include "search/memory_limit.h"
 #include "search/pvs.h"
 #include "search/turn.h"
-#include "search/memory_limit.h"
 
 namespace orin::test {
 namespace {
@@ -56,8 +56,8 @@ TEST(TurnBudgets, KeepAReserveAndTheMatchClocksShareAndSplitTheRestTwoToOne) {
       {30000, 1000000000, 199, 30000, 30, 19980, 9990},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.timeout_turn << " " << c.time_left << " "
-                                    << c.moves_after);
+    SCOPED_TRACE(testing::Message()
+                 << c.timeout_turn << " " << c.time_left << " " << c.moves_after);
     const TurnBudgets budgets = turn_budgets(c.timeout_turn, c.time_left, c.moves_after);
     EXPECT_EQ(budgets.time_limit, c.limit);
     EXPECT_EQ(budgets.reserve, c.reserve);

@@ -13,9 +13,9 @@
 #include "position/board.h"
 #include "support/move_cells.h"
 #include "support/plain_threats.h"
-#include "support/walked_candidates.h"
 #include "support/position_fixture.h"
 #include "support/random_stones.h"
+#include "support/walked_candidates.h"
 
 namespace orin {
 namespace {
