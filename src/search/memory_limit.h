@@ -26,8 +26,9 @@ constexpr MemorySizes kFloorMemorySizes = {kComboCacheMinBits, BestMoveMemory::k
 // The fixed part, with room to spare: some 5 MiB resident on Linux after a 2 s search at
 // the floor's sizes, leaving out the floor's tables. Some 3 MiB of it are the pages of the
 // code and of the shared C and C++ libraries, 2 MiB the pages written of the fixed tables
-// and the stacks. The fixed tables are 2.9 MiB of zeroed static storage (the shape tables
-// 1.6, the threat search's lists for each ply 1.0), resident only where written.
+// and the stacks. The fixed tables are 2.9 MiB of zeroed static storage, of which the
+// shape tables take 1.6 MiB and the threat search's lists, one set for each ply, 1.0 MiB;
+// a page of them becomes resident only once it is written.
 constexpr std::size_t kFixedMemoryBytes = std::size_t{8} << 20;
 
 // The most the engine can hold with these sizes: the fixed part, every page of the cache
