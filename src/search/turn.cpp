@@ -78,10 +78,6 @@ void build_turn_tables() {
 }
 
 bool prepare_turn_step() {
-  if (!shape_tables_built) {
-    build_turn_tables();
-    return true;
-  }
   apply_memory_limit();
   return combo_cache_back_next_region();
 }

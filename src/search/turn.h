@@ -29,8 +29,8 @@ SearchResult run_turn(int side, Board& board);
 void build_turn_tables();
 
 // One step of the work a turn would otherwise begin with, done ahead while the thinking
-// thread is idle: the shape tables built, the tables sized for the memory limit in force,
-// then the combo cache's pages backed, a region a step. No step takes more than a few
+// thread is idle, once build_turn_tables has run: the tables sized for the memory limit in
+// force, then the combo cache's pages backed, a region a step. No step takes more than a few
 // milliseconds, so the caller can give way to a turn between two. False once nothing is
 // left to do.
 bool prepare_turn_step();

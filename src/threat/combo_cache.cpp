@@ -1,6 +1,7 @@
 #include "threat/combo_cache.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "common/pages.h"
 #include "threat/combo_search.h"
@@ -39,13 +40,17 @@ std::size_t region_of(const ComboEntry& entry) {
 
 bool is_backed(std::size_t region) { return (backed[region / 64] >> (region % 64) & 1) != 0; }
 
+void mark_backed(std::size_t region) {
+  backed[region / 64] |= std::uint64_t{1} << (region % 64);
+  ++regions_backed;
+}
+
 void back_region(std::size_t region) {
   const std::size_t table_bytes = combo_cache_bytes(slot_bits);
   const std::size_t offset = region << kRegionShift;
   fault_in_pages(reinterpret_cast<unsigned char*>(storage.data()) + offset,
                  std::min(kComboCacheRegionBytes, table_bytes - offset));
-  backed[region / 64] |= std::uint64_t{1} << (region % 64);
-  ++regions_backed;
+  mark_backed(region);
 }
 
 void start_backing(const ComboEntry* first, bool backed_already) {
@@ -55,10 +60,7 @@ void start_backing(const ComboEntry* first, bool backed_already) {
   std::fill(std::begin(backed), std::end(backed), 0);
   regions_backed = 0;
   if (backed_already) {
-    for (std::size_t region = 0; region < region_count; ++region) {
-      backed[region / 64] |= std::uint64_t{1} << (region % 64);
-    }
-    regions_backed = region_count;
+    for (std::size_t region = 0; region < region_count; ++region) mark_backed(region);
   }
 }
 
@@ -105,9 +107,10 @@ int combo_cache_resize(int bits) {
 
 bool combo_cache_back_next_region() {
   if (regions_backed == region_count) return false;
-  std::size_t region = 0;
-  while (is_backed(region)) ++region;
-  back_region(region);
+  // The first region not backed: the lowest zero bit of the first word not all ones.
+  std::size_t word = 0;
+  while (backed[word] == ~std::uint64_t{0}) ++word;
+  back_region(word * 64 + static_cast<std::size_t>(std::countr_one(backed[word])));
   return true;
 }
 
@@ -131,7 +134,7 @@ void store_slot(ComboEntry& entry, Key hash, int depth) {
     // The node clock may be up to a stride behind, and backing the region stops the search
     // for up to a few milliseconds: it is done only while the clock itself shows time left,
     // and the clock is read again after it, so the next budget check sees the time it took.
-    if (now_ms() - combo_state.start_ms > combo_state.budget_ms) return;
+    if (combo_budget_spent_at(now_ms())) return;
     back_region(region);
     now_ms();
   }
@@ -177,16 +180,6 @@ void enqueue(ComboEntry& slot, Key hash, int depth, bool store) {
 }
 
 }  // namespace
-
-void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth) {
-  probe_slot(combo_cache_entry(hash, fours_only, attacker), hash, depth);
-}
-
-void combo_cache_store(int depth, Key hash, bool fours_only, int attacker) {
-  // A search unwinding after its budget ran out has results that mean nothing.
-  if (combo_budget_spent()) return;
-  store_slot(combo_cache_entry(hash, fours_only, attacker), hash, depth);
-}
 
 void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth) {
   enqueue(combo_cache_entry(hash, fours_only, attacker), hash, depth, false);

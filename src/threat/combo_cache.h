@@ -113,22 +113,17 @@ inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
 #endif
 }
 
-// Depths run from 0 to kComboCacheMaxDepth.
-// Counts a hit when the slot holds this position searched at least `depth` deep.
-void combo_cache_probe(Key hash, int attacker, bool fours_only, int depth);
-// Records the node unless the combo budget is spent or the slot holds the same position
-// searched deeper. Into a region not backed yet, the budget is read on the clock itself
-// rather than the node clock, since backing the region stops the search for a while.
-void combo_cache_store(int depth, Key hash, bool fours_only, int attacker);
-
-// The search's probes and stores, carried out a few calls later. Nothing is ever read back
-// from the cache but its counters, so a probe need not be made where the search stands: it
-// waits in a short queue while its slot is loaded, and the search goes on instead of
-// waiting for a random read of a large table. The queue keeps the order of the calls, so
-// the table sees the same probes and stores in the same order, and once the queue is
-// flushed every entry and counter is what combo_cache_probe and combo_cache_store would
-// have made of the same calls. A queued store is refused, as combo_cache_store refuses it,
-// when the budget is spent at the call.
+// The search's probes and stores. Depths run from 0 to kComboCacheMaxDepth.
+// - A probe counts a hit when the slot holds this position searched at least `depth` deep.
+// - A store records the node unless the combo budget is spent at the call or the slot holds
+//   the same position searched deeper. Into a region not backed yet, the budget is read
+//   again on the clock itself rather than the node clock, since backing the region stops
+//   the search for a while.
+// Both are carried out a few calls later. Nothing is ever read back from the cache but its
+// counters, so a probe need not be made where the search stands: it waits in a short queue
+// while its slot is loaded, and the search goes on instead of waiting for a random read of
+// a large table. The queue keeps the order of the calls, so once it is flushed every entry
+// and counter is what carrying out each call at once would have made of them.
 void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth);
 void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker);
 // Carries out what waits in the queue; the search does so before it returns, so outside a

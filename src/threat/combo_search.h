@@ -33,11 +33,13 @@ struct ComboState {
 
 extern ComboState combo_state;
 
-// node_clock_ms() - start_ms > budget_ms for the budget of the current find_combo: the
-// node clock's reading, so a spent budget is seen at most kNodeClockStride checks late.
-inline bool combo_budget_spent() {
-  return node_clock_ms() - combo_state.start_ms > combo_state.budget_ms;
+// Whether the budget of the current find_combo is spent at the clock reading `now_ms`.
+inline bool combo_budget_spent_at(std::int64_t now_ms) {
+  return now_ms - combo_state.start_ms > combo_state.budget_ms;
 }
+// The same at the node clock's reading, so a spent budget is seen at most
+// kNodeClockStride checks late.
+inline bool combo_budget_spent() { return combo_budget_spent_at(node_clock_ms()); }
 
 // Depth is `level` rounded up to odd, so the attacker moves at odd depths down to 1.
 ComboResult find_combo(int side, int level, std::int64_t start_ms, std::int64_t budget_ms);

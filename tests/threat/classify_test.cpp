@@ -165,6 +165,13 @@ bool leads(const MoveList& part, const MoveList& whole) {
   return part.count <= whole.count && std::equal(part.begin(), part.end(), whole.begin());
 }
 
+// Every list of `part` is a leading part of the same list of `whole`.
+bool leads_every_list(const ThreatLists& part, const ThreatLists& whole) {
+  return leads(part.fives, whole.fives) && leads(part.fours, whole.fours) &&
+         leads(part.block_fives, whole.block_fives) && leads(part.threes, whole.threes) &&
+         leads(part.block_threes, whole.block_threes);
+}
+
 // Random boards of every size, crowded enough for fours, threes and fives, then random
 // last-in-first-out places and lifts: for every kind of node, classifying as the rays are
 // walked reads what the plain classification of the merged candidate lists gives, for
@@ -191,10 +198,7 @@ TEST(ClassifyThreats, LocalWalkListsWhatTheMergedCandidatesGive) {
                                     std::to_string(step) + " side " + std::to_string(side) +
                                     " node " + std::to_string(static_cast<int>(node));
           ASSERT_EQ(node_reads(got, node), node_reads(want, node)) << where;
-          ASSERT_TRUE(leads(got.fives, want.fives) && leads(got.fours, want.fours) &&
-                      leads(got.block_fives, want.block_fives) && leads(got.threes, want.threes) &&
-                      leads(got.block_threes, want.block_threes))
-              << where;
+          ASSERT_TRUE(leads_every_list(got, want)) << where;
         }
         qualifying += want.fives.count + want.fours.count + want.block_fives.count +
                       want.threes.count + want.block_threes.count;
@@ -237,10 +241,7 @@ TEST(ClassifyThreats, EachNodeReadsOfItsListsWhatTheFullListsGive) {
                                     std::to_string(step) + " side " + std::to_string(side) +
                                     " node " + std::to_string(static_cast<int>(node));
           ASSERT_EQ(node_reads(got, node), node_reads(full, node)) << where;
-          EXPECT_TRUE(leads(got.fives, full.fives) && leads(got.fours, full.fours) &&
-                      leads(got.block_fives, full.block_fives) && leads(got.threes, full.threes) &&
-                      leads(got.block_threes, full.block_threes))
-              << where;
+          EXPECT_TRUE(leads_every_list(got, full)) << where;
         }
       }
     }

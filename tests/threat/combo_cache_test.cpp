@@ -29,6 +29,16 @@ constexpr Key kTag = 0x5A5A'0000'0000'0000ull;
 std::int64_t fixed_now = 0;
 std::int64_t fixed_clock() { return fixed_now; }
 
+// A probe or a store carried out at once: queued, then the queue flushed.
+void probe_now(Key hash, int attacker, bool fours_only, int depth) {
+  combo_cache_probe_later(hash, attacker, fours_only, depth);
+  combo_cache_flush();
+}
+void store_now(int depth, Key hash, bool fours_only, int attacker) {
+  combo_cache_store_later(depth, hash, fours_only, attacker);
+  combo_cache_flush();
+}
+
 class ComboCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +117,7 @@ TEST_F(ComboCacheTest, StoreReplacesAllButTheSamePositionSearchedDeeper) {
     ComboEntry& e = entry(hash, false, 1);
     if (c.held != 0) e = combo_entry(c.held, c.held_depth);
     const std::uint32_t total = combo_cache.total;
-    combo_cache_store(c.store_depth, hash, false, 1);
+    store_now(c.store_depth, hash, false, 1);
     EXPECT_EQ(combo_cache.total - total, c.written ? 1u : 0u);
     if (c.written) {
       EXPECT_TRUE(holds(e, hash, c.store_depth));
@@ -127,7 +137,7 @@ TEST_F(ComboCacheTest, ProbeCountsAHitOnlyForItsOwnPositionAtNoGreaterDepth) {
     ASSERT_EQ(combo_cache_resize(bits), bits);
     const Key hash = kTag | 0x2345'0000'0000ull | (Key{1} << (bits - 1));
     empty_slots(hash);
-    combo_cache_store(6, hash, true, 2);
+    store_now(6, hash, true, 2);
     const struct {
       const char* what;
       Key hash;
@@ -155,7 +165,7 @@ TEST_F(ComboCacheTest, ProbeCountsAHitOnlyForItsOwnPositionAtNoGreaterDepth) {
       ASSERT_EQ(combo_cache_slot(c.hash), combo_cache_slot(hash));
       const std::uint32_t hit = combo_cache.hit;
       const std::uint32_t total = combo_cache.total;
-      combo_cache_probe(c.hash, c.attacker, c.fours_only, c.depth);
+      probe_now(c.hash, c.attacker, c.fours_only, c.depth);
       EXPECT_EQ(combo_cache.hit - hit, c.hit ? 1u : 0u);
       EXPECT_EQ(combo_cache.total, total);
     }
@@ -165,10 +175,10 @@ TEST_F(ComboCacheTest, ProbeCountsAHitOnlyForItsOwnPositionAtNoGreaterDepth) {
 TEST_F(ComboCacheTest, EachModeAndAttackerHasItsOwnEntry) {
   const Key hash = kTag | 0x3456'0000'0099ull;
   empty_slots(hash);
-  combo_cache_store(3, hash, false, 1);
-  combo_cache_store(5, hash, true, 1);
-  combo_cache_store(7, hash, false, 2);
-  combo_cache_store(9, hash, true, 2);
+  store_now(3, hash, false, 1);
+  store_now(5, hash, true, 1);
+  store_now(7, hash, false, 2);
+  store_now(9, hash, true, 2);
   EXPECT_TRUE(holds(entry(hash, false, 1), hash, 3));
   EXPECT_TRUE(holds(entry(hash, true, 1), hash, 5));
   EXPECT_TRUE(holds(entry(hash, false, 2), hash, 7));
@@ -202,7 +212,7 @@ TEST_F(ComboCacheTest, TheFourBlocksShareTheTableWithoutOverlap) {
 TEST_F(ComboCacheTest, ResizedTableSlotsByTheNewSizeAndStartsEmpty) {
   constexpr int kBits = 14;
   const Key hash = kTag | 0x6789'0000'0000'1234ull;
-  combo_cache_store(5, hash, false, 1);
+  store_now(5, hash, false, 1);
   const std::uint32_t total = combo_cache.total;
   const std::uint32_t hit = combo_cache.hit;
 
@@ -222,13 +232,13 @@ TEST_F(ComboCacheTest, ResizedTableSlotsByTheNewSizeAndStartsEmpty) {
   for (const auto& c : cases) {
     EXPECT_EQ(combo_cache_slot(c.hash), c.slot) << std::hex << c.hash;
   }
-  combo_cache_probe(hash, 1, false, 5);
+  probe_now(hash, 1, false, 5);
   EXPECT_EQ(combo_cache.hit, hit) << "the entry stored before the resize is gone";
 
   // Asking again for the size it has keeps the table and its entries.
-  combo_cache_store(5, hash, false, 1);
+  store_now(5, hash, false, 1);
   ASSERT_EQ(combo_cache_resize(kBits), kBits);
-  combo_cache_probe(hash, 1, false, 5);
+  probe_now(hash, 1, false, 5);
   EXPECT_EQ(combo_cache.hit - hit, 1u);
 }
 
@@ -239,12 +249,12 @@ TEST_F(ComboCacheTest, NoTableIsSmallerThanTheStaticOne) {
   for (const int asked : {kComboCacheStaticBits, kComboCacheStaticBits - 1, 1, 0, -3}) {
     SCOPED_TRACE(asked);
     ASSERT_EQ(combo_cache_resize(kComboCacheBits), kComboCacheBits);
-    combo_cache_store(5, hash, false, 1);
+    store_now(5, hash, false, 1);
     EXPECT_EQ(combo_cache_resize(asked), kComboCacheStaticBits);
     EXPECT_EQ(combo_cache_slot_bits(), kComboCacheStaticBits);
     EXPECT_EQ(combo_cache.slot_mask, (Key{1} << kComboCacheStaticBits) - 1);
     const std::uint32_t hit = combo_cache.hit;
-    combo_cache_probe(hash, 1, false, 5);
+    probe_now(hash, 1, false, 5);
     EXPECT_EQ(combo_cache.hit, hit) << "a new table starts empty";
   }
 }
@@ -253,8 +263,8 @@ TEST_F(ComboCacheTest, NoTableIsSmallerThanTheStaticOne) {
 TEST_F(ComboCacheTest, UntouchedEntryReadsAsHashZeroAtDepthZero) {
   empty_slots(0);
   const std::uint32_t hit = combo_cache.hit;
-  combo_cache_probe(0, 1, false, 0);
-  combo_cache_probe(0, 1, false, 1);
+  probe_now(0, 1, false, 0);
+  probe_now(0, 1, false, 1);
   EXPECT_EQ(combo_cache.hit - hit, 1u);
 }
 
@@ -269,7 +279,7 @@ TEST_F(ComboCacheTest, StoresAreRefusedOnceTheBudgetIsSpent) {
     empty_slots(hash);
     fixed_now = combo_state.start_ms + c.elapsed;
     const std::uint32_t total = combo_cache.total;
-    combo_cache_store(4, hash, false, 1);
+    store_now(4, hash, false, 1);
     EXPECT_EQ(combo_cache.total - total, c.written ? 1u : 0u);
     EXPECT_EQ(holds(entry(hash, false, 1), hash, 4), c.written);
   }
@@ -298,9 +308,9 @@ TEST_F(ComboCacheTest, AnUnbackedTableCountsAsABackedOneDoes) {
       const int attacker = 1 + static_cast<int>(draw() & 1);
       const int depth = static_cast<int>(draw() % 8);
       if (draw() % 3 == 0) {
-        combo_cache_store(depth, hash, fours_only, attacker);
+        store_now(depth, hash, fours_only, attacker);
       } else {
-        combo_cache_probe(hash, attacker, fours_only, depth);
+        probe_now(hash, attacker, fours_only, depth);
       }
     }
     return std::pair(combo_cache.total - total, combo_cache.hit - hit);
@@ -313,9 +323,10 @@ TEST_F(ComboCacheTest, AnUnbackedTableCountsAsABackedOneDoes) {
 }
 
 // The search's queued probes and stores against the plain ones they stand for: the same
-// seeded calls, carried out at once on one table and through the queue on another, leave
-// the same counters and the same entries once the queue is flushed, whatever the calls
-// waiting meanwhile (a store and a probe of one slot close together among them).
+// seeded calls, carried out at once (each flushed as it is made) on one table and through
+// the queue on another, leave the same counters and the same entries once the queue is
+// flushed, whatever the calls waiting meanwhile (a store and a probe of one slot close
+// together among them).
 TEST_F(ComboCacheTest, QueuedProbesAndStoresCountAsThePlainOnes) {
   struct Call {
     Key hash;
@@ -343,10 +354,10 @@ TEST_F(ComboCacheTest, QueuedProbesAndStoresCountAsThePlainOnes) {
       const Call& c = calls[i];
       if (c.store) {
         queued ? combo_cache_store_later(c.depth, c.hash, c.fours_only, c.attacker)
-               : combo_cache_store(c.depth, c.hash, c.fours_only, c.attacker);
+               : store_now(c.depth, c.hash, c.fours_only, c.attacker);
       } else {
         queued ? combo_cache_probe_later(c.hash, c.attacker, c.fours_only, c.depth)
-               : combo_cache_probe(c.hash, c.attacker, c.fours_only, c.depth);
+               : probe_now(c.hash, c.attacker, c.fours_only, c.depth);
       }
       if (queued && i % 97 == 0) combo_cache_flush();  // flushes amid the calls too
     }
@@ -374,7 +385,7 @@ TEST_F(ComboCacheTest, AStoreBacksItsRegionOnlyWhileTheClockShowsTimeLeft) {
     now_ms();  // the node clock's reading: at the start, with the whole budget left
     fixed_now = combo_state.start_ms + (time_left ? 1000 : 1001);
     const std::uint32_t total = combo_cache.total;
-    combo_cache_store(4, hash, false, 1);
+    store_now(4, hash, false, 1);
     EXPECT_EQ(combo_cache.total - total, time_left ? 1u : 0u);
     EXPECT_EQ(combo_cache_regions_to_back(), time_left ? unbacked - 1 : unbacked);
   }
@@ -404,7 +415,7 @@ TEST_F(ComboCacheTest, EveryRegionIsBackedOnce) {
 TEST_F(ComboCacheTest, ProbesOfAFreshTableTouchNoPage) {
   combo_cache_resize(kComboCacheMinBits);
   combo_cache_resize(kComboCacheBits);
-  for (Key i = 0; i < 5000; ++i) combo_cache_probe(kTag | (i * 0x9E37'79B9'7F4Bull), 1, false, 3);
+  for (Key i = 0; i < 5000; ++i) probe_now(kTag | (i * 0x9E37'79B9'7F4Bull), 1, false, 3);
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t bytes = combo_cache_bytes(kComboCacheBits);
   std::vector<unsigned char> resident(bytes / page);
@@ -419,8 +430,8 @@ TEST_F(ComboCacheTest, CountersWrapModulo2To32) {
   empty_slots(hash);
   combo_cache.total = 0xFFFF'FFFFu;
   combo_cache.hit = 0xFFFF'FFFFu;
-  combo_cache_store(2, hash, false, 1);
-  combo_cache_probe(hash, 1, false, 2);
+  store_now(2, hash, false, 1);
+  probe_now(hash, 1, false, 2);
   EXPECT_EQ(combo_cache.total, 0u);
   EXPECT_EQ(combo_cache.hit, 0u);
 }
