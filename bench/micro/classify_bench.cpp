@@ -4,6 +4,8 @@
 // crowded neighbourhoods, the board's edges included.
 #include <benchmark/benchmark.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "movegen/candidates.h"
@@ -32,12 +34,11 @@ std::vector<Point> load_stones(benchmark::State& state) {
   return stones;
 }
 
-// The candidates the threat search's local walk reports around (x, y), as a list.
+// The candidates around (x, y) that the threat search classifies, as a list.
 MoveList walked_candidates(int x, int y) {
   MoveList list;
-  walk_local_cells(x, y, [&list](Point cell, bool candidate) {
-    if (candidate) list.push_back(cell);
-  });
+  for (std::uint32_t bits = local_candidate_bits(x, y); bits != 0; bits &= bits - 1)
+    list.push_back(local_cell({x, y}, std::countr_zero(bits)));
   return list;
 }
 

@@ -1,5 +1,6 @@
 #include "threat/classify.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -170,25 +171,27 @@ ThreatLists classify_list(int side, const MoveList& candidates) {
   return lists;
 }
 
-// The candidates of both walks go into one short list, the second's appended as they
-// come: a cell that both walks meet stands twice, which the per-call marks make the same
-// as standing once, so the lists hold what classify_threats gives for the merged list.
+// The candidates around `around`, then those around `also_around` that the first set
+// lacks. A cell both sets hold is offered once: met again it would add nothing, since a
+// cell that qualified is marked seen and one that did not qualifies no better later, when
+// the lists wanted are fewer. So the lists are those of classify_threats over the first
+// set's candidates followed by the second's.
 template <ReadPlan kPlan>
 ThreatLists classify_local(int side, Point around, Point also_around) {
-  // Every cell is written and the count moves only past a candidate, which spares a hard
-  // to predict branch per cell; two walks meet at most 64 cells.
-  Point cells[64];
-  int n = 0;
-  auto gather = [&cells, &n](Point cell, bool candidate) {
-    cells[n] = cell;
-    n += static_cast<int>(candidate);
-  };
-  walk_local_cells(around.x, around.y, gather);
-  if (!(also_around == kNoMove)) walk_local_cells(also_around.x, also_around.y, gather);
-  ThreatLists lists;
-  Collector<kPlan> collector(lists, side, n);
-  for (int i = 0; i < n && !collector.offer(cells[i]); ++i) {
+  const std::uint32_t first = local_candidate_bits(around.x, around.y);
+  std::uint32_t second = 0;
+  if (!(also_around == kNoMove)) {
+    second = local_candidate_bits(also_around.x, also_around.y) &
+             ~shared_local_bits(also_around, around);
   }
+  ThreatLists lists;
+  Collector<kPlan> collector(lists, side, 2 * kLocalCells);
+  [&] {
+    for (std::uint32_t bits = first; bits != 0; bits &= bits - 1)
+      if (collector.offer(local_cell(around, std::countr_zero(bits)))) return;
+    for (std::uint32_t bits = second; bits != 0; bits &= bits - 1)
+      if (collector.offer(local_cell(also_around, std::countr_zero(bits)))) return;
+  }();
   collector.finish(lists);
   return lists;
 }
@@ -213,8 +216,8 @@ ThreatLists with_read_plan(ThreatNode node, Classify&& classify) {
 }  // namespace
 
 ThreatLists classify_threats(int side, const MoveList& candidates, ThreatNode node) {
-  return with_read_plan(
-      node, [&]<ReadPlan kPlan>() { return classify_list<kPlan>(side, candidates); });
+  return with_read_plan(node,
+                        [&]<ReadPlan kPlan>() { return classify_list<kPlan>(side, candidates); });
 }
 
 ThreatLists classify_local_threats(int side, Point around, Point also_around, ThreatNode node) {

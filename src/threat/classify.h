@@ -30,9 +30,9 @@ enum class ThreatNode { attacker, attacker_fours_only, defender, defender_fours_
 // The lists of `candidates`, filled only as far as `node` reads them: every list is a
 // leading part of the full one, and whole wherever the node reads it whole.
 ThreatLists classify_threats(int side, const MoveList& candidates, ThreatNode node);
-// The same over the candidates walk_local_cells reports around `around`, followed by those
-// around `also_around` that the first walk did not report; also_around may be kNoMove, for
-// the first walk alone.
+// The same over the candidates local_candidate_bits gives around `around`, followed by
+// those around `also_around` that the first set lacks; also_around may be kNoMove, for the
+// first set alone.
 ThreatLists classify_local_threats(int side, Point around, Point also_around, ThreatNode node);
 
 }  // namespace orin

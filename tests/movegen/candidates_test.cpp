@@ -83,7 +83,7 @@ struct GatherCase {
   const char* name;
   const char* board;
   int size;
-  bool local;  // the cells walk_local_cells reports from `from`, not gather_candidates()
+  bool local;  // the cells local_candidate_bits gives around `from`, not gather_candidates()
   Point from;
   Cells expected;
 
@@ -147,7 +147,7 @@ Cells plain_scan() {
   return cells;
 }
 
-// The plain walk that walk_local_cells replaces with reads of the row masks: the
+// The plain walk that local_candidate_bits replaces with reads of the row masks: the
 // eight rays in order, one to four steps while on the board, each cell that is empty and
 // draws attention.
 Cells plain_local(int x, int y) {
