@@ -143,21 +143,25 @@ void store_slot(ComboEntry& entry, Key hash, int depth) {
   ++combo_cache.total;
 }
 
-// The queue of probes and stores not carried out yet, oldest first. A node makes a probe
-// and, unless it is a leaf, a store, so sixteen calls span some eight nodes of the search:
-// longer than a slot takes to arrive from memory.
+// The queue of probes and stores not carried out yet: a ring of sixteen places, the next
+// one to fill holding the oldest call, so that a new call first carries that one out. A
+// place holds no call (a null slot) until sixteen calls have been made since the last
+// flush, which spares counting the calls waiting. A node makes a probe and, unless it is
+// a leaf, a store, so sixteen calls span some eight nodes of the search: longer than a
+// slot takes to arrive from memory.
 struct PendingCall {
-  ComboEntry* slot;
+  ComboEntry* slot;  // null: no call
   Key hash;
   int depth;
   bool store;
 };
 constexpr unsigned kQueueLength = 16;
+static_assert(std::has_single_bit(kQueueLength));
 PendingCall pending[kQueueLength];
-unsigned oldest = 0;
-unsigned waiting = 0;
+unsigned next_place = 0;
 
 void carry_out(const PendingCall& call) {
+  if (call.slot == nullptr) return;
   if (call.store) {
     store_slot(*call.slot, call.hash, call.depth);
   } else {
@@ -170,13 +174,10 @@ void enqueue(ComboEntry& slot, Key hash, int depth, bool store) {
 #if defined(__GNUC__)
   __builtin_prefetch(&slot);
 #endif
-  if (waiting == kQueueLength) {
-    carry_out(pending[oldest]);
-    oldest = (oldest + 1) % kQueueLength;
-    --waiting;
-  }
-  pending[(oldest + waiting) % kQueueLength] = {&slot, hash, depth, store};
-  ++waiting;
+  PendingCall& place = pending[next_place];
+  carry_out(place);
+  place = {&slot, hash, depth, store};
+  next_place = (next_place + 1) % kQueueLength;
 }
 
 }  // namespace
@@ -191,9 +192,11 @@ void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker)
 }
 
 void combo_cache_flush() {
-  for (; waiting > 0; --waiting) {
-    carry_out(pending[oldest]);
-    oldest = (oldest + 1) % kQueueLength;
+  // The oldest call waits at the next place to fill, the newest just before it.
+  for (unsigned i = 0; i < kQueueLength; ++i) {
+    PendingCall& place = pending[(next_place + i) % kQueueLength];
+    carry_out(place);
+    place.slot = nullptr;
   }
 }
 
