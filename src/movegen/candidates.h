@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "common/types.h"
 #include "position/board.h"
@@ -44,16 +43,56 @@ inline Point local_cell(Point from, int bit) {
 
 namespace detail {
 
-// Bit 4 * r + t - 1 taken from the neighbourhood rows (see local_candidate_bits).
-template <int r, int t>
-constexpr std::uint32_t local_bit(const std::uint32_t (&near)[9]) {
-  return ((near[4 + t * kRays[r].x] >> (4 + t * kRays[r].y)) & 1u) << (4 * r + t - 1);
+// Four bits of `v` spaced `spacing` apart, at 0, spacing, 2 * spacing and 3 * spacing (every
+// other bit clear), brought together as bits 0..3 in that order. The product adds four
+// copies of v, shifted so that bit spacing * i of copy i lands on bit 3 * spacing + i. Bit
+// spacing * i of copy j lands on 3 * spacing + i + (spacing - 1) * (i - j), which for j other
+// than i lies outside the four bits read, and no two of the sixteen landing places
+// coincide, so no sum carries into them.
+template <int spacing>
+constexpr std::uint64_t gather_four(std::uint64_t v) {
+  static_assert(spacing >= 4 && 6 * spacing + 3 < 64);
+  constexpr int top = 3 * spacing;
+  constexpr std::uint64_t multiplier =
+      std::uint64_t{1} << top | std::uint64_t{1} << (top + 1 - spacing) |
+      std::uint64_t{1} << (top + 2 - 2 * spacing) | std::uint64_t{1} << (top + 3 - 3 * spacing);
+  return ((v * multiplier) >> top) & 0xfu;
 }
 
-template <int... i>
-constexpr std::uint32_t local_bits(const std::uint32_t (&near)[9],
-                                   std::integer_sequence<int, i...>) {
-  return (local_bit<i / 4, i % 4 + 1>(near) | ...);
+// The bits gather_four reads: 0, spacing, 2 * spacing, 3 * spacing.
+template <int spacing>
+constexpr std::uint64_t kEveryNth = std::uint64_t{1} | std::uint64_t{1} << spacing |
+                                    std::uint64_t{1} << (2 * spacing) |
+                                    std::uint64_t{1} << (3 * spacing);
+
+// [n]: the four bits of n in reverse order.
+inline constexpr std::uint8_t kReversedNibble[16] = {0, 8, 4, 12, 2, 10, 6, 14,
+                                                     1, 9, 5, 13, 3, 11, 7, 15};
+
+// The set of local cells from the neighbourhood rows: bit s + 4 of near[t] is the cell at
+// (x + t - 4, y + s). The four rows past the centre's, one after the other nine bits apart,
+// hold the rays that step up in x, and the four before it, nearest first, those that step
+// down: along each such ray, step t lies in the t-th of the four rows, at a column offset
+// of 0, +t or -t, so that its four steps lie 9, 10 or 8 bits apart.
+inline std::uint32_t local_bits(const std::uint32_t (&near)[9]) {
+  const std::uint64_t after = std::uint64_t{near[5]} | std::uint64_t{near[6]} << 9 |
+                              std::uint64_t{near[7]} << 18 | std::uint64_t{near[8]} << 27;
+  const std::uint64_t before = std::uint64_t{near[3]} | std::uint64_t{near[2]} << 9 |
+                               std::uint64_t{near[1]} << 18 | std::uint64_t{near[0]} << 27;
+  // In the order of kRays: (0, 1), (1, 1), (1, 0), (1, -1), (0, -1), (-1, -1), (-1, 0), (-1, 1).
+  const std::uint64_t rays[8] = {
+      (near[4] >> 5) & 0xfu,
+      gather_four<10>((after >> 5) & kEveryNth<10>),
+      gather_four<9>((after >> 4) & kEveryNth<9>),
+      gather_four<8>((after >> 3) & kEveryNth<8>),
+      kReversedNibble[near[4] & 0xfu],
+      gather_four<8>((before >> 3) & kEveryNth<8>),
+      gather_four<9>((before >> 4) & kEveryNth<9>),
+      gather_four<10>((before >> 5) & kEveryNth<10>),
+  };
+  std::uint64_t bits = 0;
+  for (int r = 0; r < 8; ++r) bits |= rays[r] << (4 * r);
+  return static_cast<std::uint32_t>(bits);
 }
 
 }  // namespace detail
@@ -62,22 +101,28 @@ constexpr std::uint32_t local_bits(const std::uint32_t (&near)[9],
 // set: the same cells, in the same order, as a walk along the rays that passes over stones
 // and cold cells and stops at the edges. Read from the row masks nine rows at a time rather
 // than cell by cell: each row from x - 4 to x + 4 is cut to the nine columns y - 4 .. y + 4,
-// so that every cell's bit is then taken with shifts known at compile time. A row off the
-// board holds no candidate (its mask may hold leftovers of a larger board). A row on the
-// board has no mark past the height: loading clears its mask whole, and stones mark only
-// cells on the board.
+// from which the rays' bits are gathered four at a time. A row off the board holds no
+// candidate (its mask may hold leftovers of a larger board). A row on the board has no mark
+// past the height: loading clears its mask whole, and stones mark only cells on the board.
 inline std::uint32_t local_candidate_bits(int x, int y) {
+  const RowMask* marked = position.marked_rows;
+  const RowMask* stones = position.stone_rows;
+  // Column y + s lands on bit s + 4; the shift up by four keeps columns left of 0 empty.
+  auto cut = [y](RowMask candidates) {
+    return static_cast<std::uint32_t>((std::uint64_t{candidates} << 4) >> y) & 0x1ffu;
+  };
   std::uint32_t near[9];
-  for (int t = 0; t < 9; ++t) {
-    const int cx = x + t - 4;
-    const bool on = static_cast<unsigned>(cx) < static_cast<unsigned>(position.width);
-    const int row = on ? cx : 0;  // a row on the board is read either way, without a branch
-    const RowMask candidates =
-        on ? position.marked_rows[row] & ~position.stone_rows[row] : RowMask{0};
-    // Column y + s lands on bit s + 4; the shift up by four keeps columns left of 0 empty.
-    near[t] = static_cast<std::uint32_t>((std::uint64_t{candidates} << 4) >> y) & 0x1ffu;
+  if (x >= 4 && x + 4 < position.width) {
+    for (int t = 0; t < 9; ++t) near[t] = cut(marked[x + t - 4] & ~stones[x + t - 4]);
+  } else {
+    for (int t = 0; t < 9; ++t) {
+      const int cx = x + t - 4;
+      const bool on = static_cast<unsigned>(cx) < static_cast<unsigned>(position.width);
+      const int row = on ? cx : 0;  // a row on the board is read either way, without a branch
+      near[t] = cut(on ? marked[row] & ~stones[row] : RowMask{0});
+    }
   }
-  return detail::local_bits(near, std::make_integer_sequence<int, kLocalCells>{});
+  return detail::local_bits(near);
 }
 
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -180,6 +181,36 @@ TEST(Candidates, RowMaskGathersListWhatCellByCellScansList) {
           << "round " << round << " step " << step << " from (" << at.x << ", " << at.y << ")";
       test::place_or_lift(board, at, placed, below);
     }
+  }
+}
+
+// The nine neighbourhood rows read one cell at a time: bit 4 * r + t - 1 is the cell t steps
+// along ray r, at row 4 + t * dx and bit 4 + t * dy.
+std::uint32_t local_bits_cell_by_cell(const std::uint32_t (&near)[9]) {
+  std::uint32_t bits = 0;
+  for (int r = 0; r < 8; ++r)
+    for (int t = 1; t <= 4; ++t)
+      bits |= ((near[4 + t * kRays[r].x] >> (4 + t * kRays[r].y)) & 1u) << (4 * r + t - 1);
+  return bits;
+}
+
+// The rays' bits are gathered four at a time by products that must neither lose a bit nor
+// carry one into another: every single cell of the nine rows, then random rows, crowded and
+// sparse, give what reading cell by cell gives.
+TEST(Candidates, LocalBitsGatherTheRaysAsCellByCellReadingDoes) {
+  for (int row = 0; row < 9; ++row)
+    for (int bit = 0; bit < 9; ++bit) {
+      std::uint32_t near[9] = {};
+      near[row] = 1u << bit;
+      ASSERT_EQ(detail::local_bits(near), local_bits_cell_by_cell(near))
+          << "row " << row << " bit " << bit;
+    }
+  std::mt19937 random(79);
+  for (int round = 0; round < 20000; ++round) {
+    std::uint32_t near[9];
+    for (std::uint32_t& row : near)
+      row = (round % 2 == 0 ? random() | random() : random() & random()) & 0x1ffu;
+    ASSERT_EQ(detail::local_bits(near), local_bits_cell_by_cell(near)) << "round " << round;
   }
 }
 
