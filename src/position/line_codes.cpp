@@ -11,21 +11,24 @@ namespace {
 static_assert(line_code_field_shift(-4) == 14 && line_code_field_shift(-1) == 8);
 static_assert(line_code_field_shift(1) == 6 && line_code_field_shift(4) == 0);
 
-// Cell coordinates as wide as a pointer, so that the addresses of neighbouring codes
-// differ from the centre's by constants.
-using Index = std::ptrdiff_t;
-
 // How a field is rewritten, for the two changes a search makes. A stone of side 1 or 2
 // arriving on an empty cell, whose field is 0, only sets bits, and a lift only clears
 // them, so each code takes a single OR or AND with a constant instead of a masked merge.
 enum PatchMode { kLift, kPlaceSide1, kPlaceSide2 };
 
-// Rewrites the field that the changed cell (x, y) has in the code of its neighbour at
-// offset k along direction d; that neighbour sees the cell at offset -k.
+// The codes as one array, [x][y][d] at (x * kMaxBoard + y) * 4 + d: a neighbour's code then
+// lies at a distance from the changed cell's first code that is known at compile time, so
+// that all 32 patches address memory from one register.
+LineCode* const all_codes = &side1_line_code[0][0][0];
+
+// Rewrites the field that the changed cell has in the code of its neighbour at offset k
+// along direction d; that neighbour sees the cell at offset -k. `centre` points at the
+// changed cell's first code.
 template <PatchMode mode, int d, int k>
-inline void patch(Index x, Index y) {
+inline void patch(LineCode* centre) {
   constexpr int shift = line_code_field_shift(-k);
-  LineCode& code = side1_line_code[x + k * kDirections[d].x][y + k * kDirections[d].y][d];
+  constexpr std::ptrdiff_t step = (kDirections[d].x * kMaxBoard + kDirections[d].y) * 4;
+  LineCode& code = centre[k * step + d];
   if constexpr (mode == kLift)
     code &= static_cast<LineCode>(~(3u << shift));
   else  // side 1 sees its own stone as 1 and side 2's as 2
@@ -34,49 +37,50 @@ inline void patch(Index x, Index y) {
 
 // All eight neighbours along d, for a cell at least four steps from every edge.
 template <PatchMode mode, int d>
-inline void patch_all(Index x, Index y) {
-  patch<mode, d, -4>(x, y);
-  patch<mode, d, -3>(x, y);
-  patch<mode, d, -2>(x, y);
-  patch<mode, d, -1>(x, y);
-  patch<mode, d, 1>(x, y);
-  patch<mode, d, 2>(x, y);
-  patch<mode, d, 3>(x, y);
-  patch<mode, d, 4>(x, y);
+inline void patch_all(LineCode* centre) {
+  patch<mode, d, -4>(centre);
+  patch<mode, d, -3>(centre);
+  patch<mode, d, -2>(centre);
+  patch<mode, d, -1>(centre);
+  patch<mode, d, 1>(centre);
+  patch<mode, d, 2>(centre);
+  patch<mode, d, 3>(centre);
+  patch<mode, d, 4>(centre);
 }
 
 // Only the neighbours along d that are on the board.
 template <PatchMode mode, int d>
-inline void patch_on_board(Index x, Index y) {
+inline void patch_on_board(int x, int y, LineCode* centre) {
   const LineReach reach = line_reach<d>(x, y);
   switch (reach.lo) {
-    case -4: patch<mode, d, -4>(x, y); [[fallthrough]];
-    case -3: patch<mode, d, -3>(x, y); [[fallthrough]];
-    case -2: patch<mode, d, -2>(x, y); [[fallthrough]];
-    case -1: patch<mode, d, -1>(x, y); [[fallthrough]];
+    case -4: patch<mode, d, -4>(centre); [[fallthrough]];
+    case -3: patch<mode, d, -3>(centre); [[fallthrough]];
+    case -2: patch<mode, d, -2>(centre); [[fallthrough]];
+    case -1: patch<mode, d, -1>(centre); [[fallthrough]];
     default: break;
   }
   switch (reach.hi) {
-    case 4: patch<mode, d, 4>(x, y); [[fallthrough]];
-    case 3: patch<mode, d, 3>(x, y); [[fallthrough]];
-    case 2: patch<mode, d, 2>(x, y); [[fallthrough]];
-    case 1: patch<mode, d, 1>(x, y); [[fallthrough]];
+    case 4: patch<mode, d, 4>(centre); [[fallthrough]];
+    case 3: patch<mode, d, 3>(centre); [[fallthrough]];
+    case 2: patch<mode, d, 2>(centre); [[fallthrough]];
+    case 1: patch<mode, d, 1>(centre); [[fallthrough]];
     default: break;
   }
 }
 
 template <PatchMode mode>
 inline void patch_lines(int x, int y) {
+  LineCode* const centre = all_codes + (x * kMaxBoard + y) * 4;
   if (clear_of_edges(x, y, 4)) {
-    patch_all<mode, 0>(x, y);
-    patch_all<mode, 1>(x, y);
-    patch_all<mode, 2>(x, y);
-    patch_all<mode, 3>(x, y);
+    patch_all<mode, 0>(centre);
+    patch_all<mode, 1>(centre);
+    patch_all<mode, 2>(centre);
+    patch_all<mode, 3>(centre);
   } else {
-    patch_on_board<mode, 0>(x, y);
-    patch_on_board<mode, 1>(x, y);
-    patch_on_board<mode, 2>(x, y);
-    patch_on_board<mode, 3>(x, y);
+    patch_on_board<mode, 0>(x, y, centre);
+    patch_on_board<mode, 1>(x, y, centre);
+    patch_on_board<mode, 2>(x, y, centre);
+    patch_on_board<mode, 3>(x, y, centre);
   }
 }
 
