@@ -25,12 +25,18 @@ constexpr int kLocalCells = 32;
 
 struct LocalOffsets {
   Point cell[kLocalCells];
+  // The same offsets in a board array strided kMaxBoard, indexed x * kMaxBoard + y.
+  int index[kLocalCells];
 };
 
 constexpr LocalOffsets local_offsets() {
   LocalOffsets offsets{};
   for (int r = 0; r < 8; ++r)
-    for (int t = 1; t <= 4; ++t) offsets.cell[4 * r + t - 1] = {t * kRays[r].x, t * kRays[r].y};
+    for (int t = 1; t <= 4; ++t) {
+      const int bit = 4 * r + t - 1;
+      offsets.cell[bit] = {t * kRays[r].x, t * kRays[r].y};
+      offsets.index[bit] = t * kRays[r].x * kMaxBoard + t * kRays[r].y;
+    }
   return offsets;
 }
 

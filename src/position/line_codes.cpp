@@ -16,18 +16,13 @@ static_assert(line_code_field_shift(1) == 6 && line_code_field_shift(4) == 0);
 // them, so each code takes a single OR or AND with a constant instead of a masked merge.
 enum PatchMode { kLift, kPlaceSide1, kPlaceSide2 };
 
-// The codes as one array, [x][y][d] at (x * kMaxBoard + y) * 4 + d: a neighbour's code then
-// lies at a distance from the changed cell's first code that is known at compile time, so
-// that all 32 patches address memory from one register.
-LineCode* const all_codes = &side1_line_code[0][0][0];
-
 // Rewrites the field that the changed cell has in the code of its neighbour at offset k
 // along direction d; that neighbour sees the cell at offset -k. `centre` points at the
 // changed cell's first code.
 template <PatchMode mode, int d, int k>
 inline void patch(LineCode* centre) {
   constexpr int shift = line_code_field_shift(-k);
-  constexpr std::ptrdiff_t step = (kDirections[d].x * kMaxBoard + kDirections[d].y) * 4;
+  constexpr std::ptrdiff_t step = line_code_index(kDirections[d].x, kDirections[d].y);
   LineCode& code = centre[k * step + d];
   if constexpr (mode == kLift)
     code &= static_cast<LineCode>(~(3u << shift));
@@ -70,7 +65,8 @@ inline void patch_on_board(int x, int y, LineCode* centre) {
 
 template <PatchMode mode>
 inline void patch_lines(int x, int y) {
-  LineCode* const centre = all_codes + (x * kMaxBoard + y) * 4;
+  // All 32 patches address memory from this one register.
+  LineCode* const centre = all_line_codes() + line_code_index(x, y);
   if (clear_of_edges(x, y, 4)) {
     patch_all<mode, 0>(centre);
     patch_all<mode, 1>(centre);

@@ -17,7 +17,7 @@ namespace {
 // the call's generation, which spares clearing the board after every call. Only cells
 // that qualify for some list are stamped: a cell that qualifies for none adds nothing
 // however often it is met.
-std::uint32_t seen_in_call[kMaxBoard][kMaxBoard];
+std::uint32_t seen_in_call[kMaxBoard * kMaxBoard];  // by x * kMaxBoard + y
 std::uint32_t generation = 0;
 
 // The result bits reuse the shape-flag bits of the four plain tables; kShapeThreeDefence
@@ -68,9 +68,11 @@ constexpr ReadPlan read_plan(ThreatNode node) {
 
 // One packed flag byte per direction answers the four plain tables at once; the far
 // cells are read only on a line where some three could be stopped, and only while the
-// caller still wants three-stops. The result holds only the wanted lists' bits.
-[[gnu::always_inline]] inline unsigned threats_at(Point cell, int side, unsigned wanted) {
-  const LineCode* codes = side1_line_code[cell.x][cell.y];
+// caller still wants three-stops. The result holds only the wanted lists' bits. `codes`
+// are the cell's four line codes; cell_of() gives the cell, which only the far cells need.
+template <typename CellOf>
+[[gnu::always_inline]] inline unsigned threats_at(const LineCode* codes, CellOf cell_of, int side,
+                                                  unsigned wanted) {
   const std::uint8_t* flags = shape_tables.flags[side - 1];
   const unsigned f0 = flags[codes[0]];
   const unsigned f1 = flags[codes[1]];
@@ -79,6 +81,7 @@ constexpr ReadPlan read_plan(ThreatNode node) {
   const unsigned any = (f0 | f1 | f2 | f3) & wanted;
   unsigned found = any & kPlainThreats;
   if (any & kShapeThreeDefence) {
+    const Point cell = cell_of();
     if (((f0 & kShapeThreeDefence) && stops_three_out_of_line(cell, 0, codes[0], side)) ||
         ((f1 & kShapeThreeDefence) && stops_three_out_of_line(cell, 1, codes[1], side)) ||
         ((f2 & kShapeThreeDefence) && stops_three_out_of_line(cell, 2, codes[2], side)) ||
@@ -116,11 +119,19 @@ class Collector {
 
   // True once the caller has all it reads: the remaining cells need not be offered.
   bool offer(Point cell) {
-    const unsigned found = threats_at(cell, side_, wanted_);
+    return offer(cell.x * kMaxBoard + cell.y, [cell] { return cell; });
+  }
+
+  // The same for the cell at `index` (x * kMaxBoard + y), which cell_of() gives: a caller
+  // that walks cells by their index works the cell out only for those that qualify.
+  template <typename CellOf>
+  bool offer(int index, CellOf cell_of) {
+    const unsigned found = threats_at(all_line_codes() + 4 * index, cell_of, side_, wanted_);
     if (found == 0) return false;
-    std::uint32_t& seen = seen_in_call[cell.x][cell.y];
+    std::uint32_t& seen = seen_in_call[index];
     if (seen == generation) return false;
     seen = generation;
+    const Point cell = cell_of();
     // Each slot past a list's end is free, so the cell is written to all five and the
     // counts move only where it belongs.
     fives_[n_fives_] = cell;
@@ -186,12 +197,18 @@ ThreatLists classify_local(int side, Point around, Point also_around) {
   }
   ThreatLists lists;
   Collector<kPlan> collector(lists, side, 2 * kLocalCells);
-  [&] {
-    for (std::uint32_t bits = first; bits != 0; bits &= bits - 1)
-      if (collector.offer(local_cell(around, std::countr_zero(bits)))) return;
-    for (std::uint32_t bits = second; bits != 0; bits &= bits - 1)
-      if (collector.offer(local_cell(also_around, std::countr_zero(bits)))) return;
-  }();
+  // True once the collector has all it reads.
+  auto offer_all = [&collector](std::uint32_t bits, Point from) {
+    const int from_index = from.x * kMaxBoard + from.y;
+    for (; bits != 0; bits &= bits - 1) {
+      const int bit = std::countr_zero(bits);
+      if (collector.offer(from_index + kLocalOffsets.index[bit],
+                          [from, bit] { return local_cell(from, bit); }))
+        return true;
+    }
+    return false;
+  };
+  if (!offer_all(first, around)) offer_all(second, also_around);
   collector.finish(lists);
   return lists;
 }
