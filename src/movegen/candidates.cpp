@@ -20,10 +20,8 @@ template <bool with_extra>
 MoveList gather_in_box(const RowMask* extra) {
   MoveList list;
   Point* const out = list.data();  // a board's cells fit inline
-  const int min_y = position.min_y;
-  const int max_y = position.max_y;
-  if (min_y > max_y) return list;
-  const RowMask columns = (~RowMask{0} >> (31 - max_y)) & (~RowMask{0} << min_y);
+  const RowMask columns = box_columns();
+  if (columns == 0) return list;
   int n = 0;
   for (int x = position.min_x; x <= position.max_x; ++x) {
     RowMask marked = position.marked_rows[x];

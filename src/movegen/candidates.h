@@ -14,8 +14,18 @@ namespace orin {
 
 MoveList gather_candidates();
 // gather_candidates after set_cell_unmarked placed a stone of `side` on `move`: the cells
-// marked, with those the stone would have marked, empty and in the box.
+// marked, with those the stone would have marked, empty and in the box. The search gathers
+// them inside gather_five_free_ordered; this is the plain form the tests hold that against.
 MoveList gather_candidates_after(Point move, int side);
+
+// The box's columns as a row mask (bit y for column y), none when the box is empty; the
+// gathers take row x's candidates as its marked cells without a stone, within these.
+inline RowMask box_columns() {
+  const int min_y = position.min_y;
+  const int max_y = position.max_y;
+  if (min_y > max_y) return 0;
+  return (~RowMask{0} >> (31 - max_y)) & (~RowMask{0} << min_y);
+}
 
 // The cells around one cell that the threat search classifies: the eight rays from it, one
 // to four steps, in the order of kRays and of the steps along each. Bit 4 * r + t - 1 of a

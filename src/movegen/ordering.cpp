@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "movegen/candidates.h"
+#include "position/board.h"
 #include "position/line_codes.h"
 #include "position/shape_tables.h"
 
@@ -259,62 +261,97 @@ namespace {
 
 // order_moves_unsorted, and with `five_free` the same for a caller that knows no move on
 // the list makes or blocks a five: then the first answer to a three already settles the
-// call (nothing later can make it a five or a five-block), and the scan stops there.
+// call (nothing later can make it a five or a five-block), and the scan stops there. One
+// pass serves all three stages: an own five anywhere ends the call at once; the first
+// five-block holds unless a later move makes five; an answer to a three found anywhere
+// turns the call into the forced list; the keys gathered along the way are used only when
+// none of these turns up. The moves are offered one at a time, in list order, with their
+// line codes.
 template <bool five_free>
-Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
-  const std::uint8_t* flags = shape_tables.flags[side - 1];
-  const std::uint8_t* entry = shape_tables.order_entry[side - 1];
-  Point* move = list.data();
-  const int n = list.count;
-  int first_block = -1;
-  int answer_at = -1;
-  bool must_answer = false;
-  int largest = -1;
-  first_largest = 0;
+class OrderScan {
+ public:
+  enum Step { kGoOn, kFiveFound, kStop };
 
-  // One pass serves all three stages: an own five anywhere ends the call at once; the
-  // first five-block holds unless a later move makes five; an answer to a three found
-  // anywhere turns the call into the forced list; the keys gathered along the way are
-  // used only when none of these turns up.
-  for (int i = 0; i < n; ++i) {
-    const LineCode* codes = side1_line_code[move[i].x][move[i].y];
-    const unsigned sum = entry[codes[0]] + entry[codes[1]] + entry[codes[2]] + entry[codes[3]];
+  OrderScan(int side, std::uint8_t* key)
+      : flags_(shape_tables.flags[side - 1]),
+        entry_(shape_tables.order_entry[side - 1]),
+        side_(side),
+        key_(key) {}
+
+  // Move i of the list, whose four line codes are `codes`: kFiveFound when it makes five,
+  // kStop when the scan has all it needs of the list before it.
+  [[gnu::always_inline]] Step offer(int i, Point move, const LineCode* codes) {
+    const unsigned sum =
+        entry_[codes[0]] + entry_[codes[1]] + entry_[codes[2]] + entry_[codes[3]];
     const int move_key = static_cast<int>(sum & kOrderKeyMask);
-    key[i] = static_cast<std::uint8_t>(move_key);
-    if (move_key > largest) {
-      largest = move_key;
-      first_largest = i;
+    key_[i] = static_cast<std::uint8_t>(move_key);
+    if (move_key > largest_) {
+      largest_ = move_key;
+      first_largest_ = i;
     }
     if (sum > kOrderKeyMask) [[unlikely]] {
-      const int f0 = flags[codes[0]];
-      const int f1 = flags[codes[1]];
-      const int f2 = flags[codes[2]];
-      const int f3 = flags[codes[3]];
+      const int f0 = flags_[codes[0]];
+      const int f1 = flags_[codes[1]];
+      const int f2 = flags_[codes[2]];
+      const int f3 = flags_[codes[3]];
       const int any = f0 | f1 | f2 | f3;
-      if (any & kShapeFive) {
-        keep_only(list, move[i]);
-        return Ordering::kFive;
-      }
-      if ((any & kShapeBlockFive) && first_block < 0) first_block = i;
-      if ((any & kShapeThreeDefence) && !must_answer && first_block < 0) {
+      if (any & kShapeFive) return kFiveFound;
+      if ((any & kShapeBlockFive) && first_block_ < 0) first_block_ = i;
+      if ((any & kShapeThreeDefence) && !must_answer_ && first_block_ < 0) {
         const int f[4] = {f0, f1, f2, f3};
-        for (int d = 0; d < 4 && !must_answer; ++d)
-          must_answer = (f[d] & kShapeThreeDefence) && stops_three(move[i], d, codes[d], side);
-        if (must_answer) answer_at = i;
-        if (five_free && must_answer) break;
+        for (int d = 0; d < 4 && !must_answer_; ++d)
+          must_answer_ = (f[d] & kShapeThreeDefence) && stops_three(move, d, codes[d], side_);
+        if (must_answer_) answer_at_ = i;
+        if (five_free && must_answer_) return kStop;
       }
     }
+    return kGoOn;
   }
 
-  if (first_block >= 0) {
-    keep_only(list, move[first_block]);
-    return Ordering::kCut;
+  // The position of the first of the largest keys offered so far.
+  int first_largest() const { return first_largest_; }
+
+  // What the call does with the whole list once every move it needed was offered.
+  Ordering finish(MoveList& list, int& first_largest) const {
+    first_largest = first_largest_;
+    if (first_block_ >= 0) {
+      keep_only(list, list[first_block_]);
+      return Ordering::kCut;
+    }
+    if (must_answer_) {
+      keep_fours_and_answers(list, side_, key_, answer_at_);
+      return Ordering::kCut;
+    }
+    return Ordering::kUnsorted;
   }
-  if (must_answer) {
-    keep_fours_and_answers(list, side, key, answer_at);
-    return Ordering::kCut;
+
+ private:
+  const std::uint8_t* flags_;
+  const std::uint8_t* entry_;
+  int side_;
+  std::uint8_t* key_;
+  int first_block_ = -1;
+  int answer_at_ = -1;
+  bool must_answer_ = false;
+  int largest_ = -1;
+  int first_largest_ = 0;
+};
+
+template <bool five_free>
+Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_largest) {
+  OrderScan<five_free> scan(side, key);
+  Point* move = list.data();
+  const int n = list.count;
+  for (int i = 0; i < n; ++i) {
+    const auto step = scan.offer(i, move[i], side1_line_code[move[i].x][move[i].y]);
+    if (step == OrderScan<five_free>::kFiveFound) {
+      first_largest = scan.first_largest();
+      keep_only(list, move[i]);
+      return Ordering::kFive;
+    }
+    if (step == OrderScan<five_free>::kStop) break;
   }
-  return Ordering::kUnsorted;
+  return scan.finish(list, first_largest);
 }
 
 }  // namespace
@@ -326,6 +363,54 @@ Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* key, int& 
 Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* key,
                                         int& first_largest) {
   return order_scan<true>(list, side, key, first_largest);
+}
+
+// The box is walked as gather_in_box walks it, and each candidate is offered to the scan as
+// it is listed, its line codes found from the row's. Once the scan stops at an answer to a
+// three, the rest of the box is only listed, which the forced list reads whole.
+Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
+                                  std::uint8_t* key, int& first_largest) {
+  RowMask extra[kMaxBoard] = {};
+  if (!(move == kNoMove)) add_cells_marked_by(move.x, move.y, move_side, extra);
+  list.clear();
+  Point* const out = list.data();  // a board's cells fit inline
+  const RowMask columns = box_columns();
+  OrderScan<true> scan(side, key);
+  int n = 0;
+  int x = position.min_x;
+  RowMask bits = 0;
+  bool scanning = columns != 0;
+  for (; scanning && x <= position.max_x; ++x) {
+    bits = (position.marked_rows[x] | extra[x]) & ~position.stone_rows[x] & columns;
+    const LineCode(*row_codes)[4] = side1_line_code[x];
+    for (; bits != 0; bits &= bits - 1) {
+      const int y = std::countr_zero(bits);
+      out[n] = {x, y};
+      const auto step = scan.offer(n, out[n], row_codes[y]);
+      ++n;
+      if (step == OrderScan<true>::kFiveFound) {
+        first_largest = scan.first_largest();
+        keep_only(list, out[n - 1]);
+        return Ordering::kFive;
+      }
+      if (step == OrderScan<true>::kStop) {
+        bits &= bits - 1;
+        scanning = false;
+        break;
+      }
+    }
+    if (!scanning) break;
+  }
+  // The rest of the row the scan stopped in, then the rows after it.
+  if (columns != 0 && !scanning) {
+    for (;;) {
+      for (; bits != 0; bits &= bits - 1) out[n++] = {x, std::countr_zero(bits)};
+      if (++x > position.max_x) break;
+      bits = (position.marked_rows[x] | extra[x]) & ~position.stone_rows[x] & columns;
+    }
+  }
+  list.count = n;
+  return scan.finish(list, first_largest);
 }
 
 }  // namespace orin

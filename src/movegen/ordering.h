@@ -29,9 +29,16 @@ enum class Ordering {
 Ordering order_moves_unsorted(MoveList& list, int side, std::uint8_t* keys, int& first_largest);
 // order_moves_unsorted for a list on which no move makes a five for `side` or blocks one
 // of the opponent's. It returns what order_moves_unsorted would, but the keys are
-// meaningful only when that is kUnsorted.
+// meaningful only when that is kUnsorted. The search calls gather_five_free_ordered
+// instead; this is its plain form, which the tests hold it against.
 Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* keys,
                                         int& first_largest);
+// The candidates and their order in one pass: `list` becomes gather_candidates(), or
+// gather_candidates_after(move, move_side) when `move` is not kNoMove, and the call then
+// does and returns what order_five_free_moves_unsorted(list, side, keys, first_largest)
+// would.
+Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
+                                  std::uint8_t* keys, int& first_largest);
 
 // The exchange sort order_moves ends with, descending by key: for each i in turn, every j
 // after i whose key beats the one at i swaps with it. Keys run from 0 to kMaxSortKey.

@@ -9,7 +9,6 @@
 #include "common/clock.h"
 #include "common/random.h"
 #include "diag/trace.h"
-#include "movegen/candidates.h"
 #include "movegen/ordering.h"
 #include "position/board.h"
 #include "position/window_eval.h"
@@ -96,7 +95,7 @@ NodeScratch node_scratch[kMaxSearchDepth + 1];  // by remaining depth, from 1
 
 // A node whose children are all leaves reads the marks only to gather its candidates, so
 // the move that makes it leaves them as they are (set_cell_unmarked) and the node gathers
-// with that move added (gather_candidates_after).
+// with that move's marks added (see gather_five_free_ordered).
 constexpr bool made_without_marks(int depth) { return depth == 1; }
 
 // Places (value 1 or 2) or lifts (0) the move that makes a child at child_depth.
@@ -141,9 +140,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
   const bool marks_lack_last_move = made_without_marks(depth) && !(last_move == kNoMove);
-  MoveList list = must_block                ? MoveList()
-                  : marks_lack_last_move ? gather_candidates_after(last_move, opponent)
-                                          : gather_candidates();
+  MoveList list;
   NodeScratch& scratch = node_scratch[depth];
   std::uint8_t* const keys = scratch.keys;
   int first_largest = 0;
@@ -151,10 +148,11 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   if (must_block) {
     list.push_back(block);
   } else {
+    // Gathered and ordered in one pass. No move makes a five or blocks one here, which
+    // spares ordering the search for them.
+    ordering = gather_five_free_ordered(list, marks_lack_last_move ? last_move : kNoMove,
+                                        opponent, side, keys, first_largest);
     if (list.count == 0) return 0;
-    // Order. No move makes a five or blocks one here, which spares ordering the search
-    // for them.
-    ordering = order_five_free_moves_unsorted(list, side, keys, first_largest);
   }
   const bool sort_pending = ordering == Ordering::kUnsorted;
 

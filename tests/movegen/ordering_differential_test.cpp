@@ -317,5 +317,63 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
   EXPECT_GE(forced, 2000);
 }
 
+// Gathering and ordering in one pass, as the main search does, against the gather and then
+// the ordering: random boards and places and lifts, for both sides, with the plain gather
+// and with a stone placed without marks (gather_candidates_after), fives and five-blocks
+// included. The list, what was done with it and, for a list left to sort, the keys and the
+// first largest must come out the same.
+TEST(OrderMoves, GatheringAndOrderingInOnePassDoesWhatTheTwoDo) {
+  std::mt19937 rng(5151);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int unsorted = 0, cut = 0, five = 0;
+  for (int round = 0; round < 300; ++round) {
+    const Board start = test::random_board(5, 40, 15, below);
+    Board& board = test::setup_position(start);
+    std::vector<Point> placed;
+    for (int step = 0; step < 30; ++step) {
+      // Half the steps with a stone of either side placed without marks on a free cell.
+      Point move = kNoMove;
+      int move_side = 0;
+      if (step % 2 == 1) {
+        const Point at = {below(start.width), below(start.height)};
+        if (board.cell[at.x][at.y] == 0) {
+          move = at;
+          move_side = 1 + below(2);
+          set_cell_unmarked(at.x, at.y, move_side);
+        }
+      }
+      for (const int side : {1, 2}) {
+        const std::string where = "round " + std::to_string(round) + " step " +
+                                  std::to_string(step) + " side " + std::to_string(side);
+        MoveList want = move == kNoMove ? gather_candidates() : gather_candidates_after(move, move_side);
+        std::vector<std::uint8_t> want_keys(static_cast<std::size_t>(want.count) + 1);
+        std::vector<std::uint8_t> got_keys(want_keys.size());
+        int want_first = -1, got_first = -1;
+        const Ordering ordering =
+            order_five_free_moves_unsorted(want, side, want_keys.data(), want_first);
+        MoveList got;
+        got.push_back({0, 0});  // a list that held something before
+        ASSERT_EQ(gather_five_free_ordered(got, move, move_side, side, got_keys.data(), got_first),
+                  ordering)
+            << where;
+        ASSERT_EQ(points_of(got), points_of(want)) << where;
+        ASSERT_EQ(got_first, want_first) << where;
+        if (ordering == Ordering::kUnsorted) {
+          ASSERT_EQ(got_keys, want_keys) << where;
+        }
+        unsorted += ordering == Ordering::kUnsorted;
+        cut += ordering == Ordering::kCut;
+        five += ordering == Ordering::kFive;
+      }
+      if (!(move == kNoMove)) set_cell_unmarked(move.x, move.y, 0);
+      test::place_or_lift(board, {below(start.width), below(start.height)}, placed, below);
+    }
+  }
+  // The boards reach every outcome.
+  EXPECT_GE(unsorted, 1000);
+  EXPECT_GE(cut, 1000);
+  EXPECT_GE(five, 1000);
+}
+
 }  // namespace
 }  // namespace orin
