@@ -77,9 +77,9 @@ constexpr std::uint64_t gather_four(std::uint64_t v) {
 
 // The bits gather_four reads: 0, spacing, 2 * spacing, 3 * spacing.
 template <int spacing>
-constexpr std::uint64_t kEveryNth = std::uint64_t{1} | std::uint64_t{1} << spacing |
-                                    std::uint64_t{1} << (2 * spacing) |
-                                    std::uint64_t{1} << (3 * spacing);
+constexpr std::uint64_t kEveryNth =
+    std::uint64_t{1} | std::uint64_t{1} << spacing | std::uint64_t{1} << (2 * spacing) |
+    std::uint64_t{1} << (3 * spacing);
 
 // [n]: the four bits of n in reverse order.
 inline constexpr std::uint8_t kReversedNibble[16] = {0, 8, 4, 12, 2, 10, 6, 14,

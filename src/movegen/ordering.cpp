@@ -281,8 +281,7 @@ class OrderScan {
   // Move i of the list, whose four line codes are `codes`: kFiveFound when it makes five,
   // kStop when the scan has all it needs of the list before it.
   [[gnu::always_inline]] Step offer(int i, Point move, const LineCode* codes) {
-    const unsigned sum =
-        entry_[codes[0]] + entry_[codes[1]] + entry_[codes[2]] + entry_[codes[3]];
+    const unsigned sum = entry_[codes[0]] + entry_[codes[1]] + entry_[codes[2]] + entry_[codes[3]];
     const int move_key = static_cast<int>(sum & kOrderKeyMask);
     key_[i] = static_cast<std::uint8_t>(move_key);
     if (move_key > largest_) {

@@ -150,8 +150,8 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   } else {
     // Gathered and ordered in one pass. No move makes a five or blocks one here, which
     // spares ordering the search for them.
-    ordering = gather_five_free_ordered(list, marks_lack_last_move ? last_move : kNoMove,
-                                        opponent, side, keys, first_largest);
+    ordering = gather_five_free_ordered(list, marks_lack_last_move ? last_move : kNoMove, opponent,
+                                        side, keys, first_largest);
     if (list.count == 0) return 0;
   }
   const bool sort_pending = ordering == Ordering::kUnsorted;

@@ -345,7 +345,8 @@ TEST(OrderMoves, GatheringAndOrderingInOnePassDoesWhatTheTwoDo) {
       for (const int side : {1, 2}) {
         const std::string where = "round " + std::to_string(round) + " step " +
                                   std::to_string(step) + " side " + std::to_string(side);
-        MoveList want = move == kNoMove ? gather_candidates() : gather_candidates_after(move, move_side);
+        MoveList want =
+            move == kNoMove ? gather_candidates() : gather_candidates_after(move, move_side);
         std::vector<std::uint8_t> want_keys(static_cast<std::size_t>(want.count) + 1);
         std::vector<std::uint8_t> got_keys(want_keys.size());
         int want_first = -1, got_first = -1;
