@@ -12,6 +12,10 @@ namespace orin {
 constexpr int kMaxBoard = 20;  // every static array is sized and strided for 20x20
 constexpr int kMinBoard = 5;
 constexpr int kMaxCells = kMaxBoard * kMaxBoard;
+
+// Where cell (x, y) lies in a board array of kMaxBoard x kMaxBoard entries taken as one
+// array: arrays indexed [x][y] by the same cells share these indices.
+constexpr int cell_index(int x, int y) { return x * kMaxBoard + y; }
 constexpr int kWin = 100000;  // value of a won position for the side to move
 
 constexpr int kEngineSide = 1;

@@ -24,9 +24,8 @@ MoveList gather_in_box(const RowMask* extra) {
   if (columns == 0) return list;
   int n = 0;
   for (int x = position.min_x; x <= position.max_x; ++x) {
-    RowMask marked = position.marked_rows[x];
-    if constexpr (with_extra) marked |= extra[x];
-    for (RowMask bits = marked & ~position.stone_rows[x] & columns; bits; bits &= bits - 1)
+    const RowMask extra_marks = with_extra ? extra[x] : 0;
+    for (RowMask bits = candidate_row(x, extra_marks) & columns; bits; bits &= bits - 1)
       out[n++] = {x, std::countr_zero(bits)};
   }
   list.count = n;

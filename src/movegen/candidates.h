@@ -18,8 +18,14 @@ MoveList gather_candidates();
 // them inside gather_five_free_ordered; this is the plain form the tests hold that against.
 MoveList gather_candidates_after(Point move, int side);
 
+// Row x's candidates, bit y for column y: its cells marked, or among `extra_marks`, without
+// a stone.
+inline RowMask candidate_row(int x, RowMask extra_marks = 0) {
+  return (position.marked_rows[x] | extra_marks) & ~position.stone_rows[x];
+}
+
 // The box's columns as a row mask (bit y for column y), none when the box is empty; the
-// gathers take row x's candidates as its marked cells without a stone, within these.
+// gathers take each row's candidates within these.
 inline RowMask box_columns() {
   const int min_y = position.min_y;
   const int max_y = position.max_y;
@@ -35,7 +41,7 @@ constexpr int kLocalCells = 32;
 
 struct LocalOffsets {
   Point cell[kLocalCells];
-  // The same offsets in a board array strided kMaxBoard, indexed x * kMaxBoard + y.
+  // The same offsets as distances between cell indices (see cell_index).
   int index[kLocalCells];
 };
 
@@ -45,7 +51,7 @@ constexpr LocalOffsets local_offsets() {
     for (int t = 1; t <= 4; ++t) {
       const int bit = 4 * r + t - 1;
       offsets.cell[bit] = {t * kRays[r].x, t * kRays[r].y};
-      offsets.index[bit] = t * kRays[r].x * kMaxBoard + t * kRays[r].y;
+      offsets.index[bit] = cell_index(t * kRays[r].x, t * kRays[r].y);
     }
   return offsets;
 }
@@ -121,21 +127,19 @@ inline std::uint32_t local_bits(const std::uint32_t (&near)[9]) {
 // candidate (its mask may hold leftovers of a larger board). A row on the board has no mark
 // past the height: loading clears its mask whole, and stones mark only cells on the board.
 inline std::uint32_t local_candidate_bits(int x, int y) {
-  const RowMask* marked = position.marked_rows;
-  const RowMask* stones = position.stone_rows;
   // Column y + s lands on bit s + 4; the shift up by four keeps columns left of 0 empty.
   auto cut = [y](RowMask candidates) {
     return static_cast<std::uint32_t>((std::uint64_t{candidates} << 4) >> y) & 0x1ffu;
   };
   std::uint32_t near[9];
   if (x >= 4 && x + 4 < position.width) {
-    for (int t = 0; t < 9; ++t) near[t] = cut(marked[x + t - 4] & ~stones[x + t - 4]);
+    for (int t = 0; t < 9; ++t) near[t] = cut(candidate_row(x + t - 4));
   } else {
     for (int t = 0; t < 9; ++t) {
       const int cx = x + t - 4;
       const bool on = static_cast<unsigned>(cx) < static_cast<unsigned>(position.width);
       const int row = on ? cx : 0;  // a row on the board is read either way, without a branch
-      near[t] = cut(on ? marked[row] & ~stones[row] : RowMask{0});
+      near[t] = cut(on ? candidate_row(row) : RowMask{0});
     }
   }
   return detail::local_bits(near);

@@ -307,8 +307,12 @@ class OrderScan {
     return kGoOn;
   }
 
-  // The position of the first of the largest keys offered so far.
-  int first_largest() const { return first_largest_; }
+  // What the call does once `move` made five: the list is cut to it.
+  Ordering five(MoveList& list, Point move, int& first_largest) const {
+    first_largest = first_largest_;
+    keep_only(list, move);
+    return Ordering::kFive;
+  }
 
   // What the call does with the whole list once every move it needed was offered.
   Ordering finish(MoveList& list, int& first_largest) const {
@@ -343,11 +347,7 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
   const int n = list.count;
   for (int i = 0; i < n; ++i) {
     const auto step = scan.offer(i, move[i], side1_line_code[move[i].x][move[i].y]);
-    if (step == OrderScan<five_free>::kFiveFound) {
-      first_largest = scan.first_largest();
-      keep_only(list, move[i]);
-      return Ordering::kFive;
-    }
+    if (step == OrderScan<five_free>::kFiveFound) return scan.five(list, move[i], first_largest);
     if (step == OrderScan<five_free>::kStop) break;
   }
   return scan.finish(list, first_largest);
@@ -375,37 +375,19 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
   Point* const out = list.data();  // a board's cells fit inline
   const RowMask columns = box_columns();
   OrderScan<true> scan(side, key);
+  bool offering = true;
   int n = 0;
-  int x = position.min_x;
-  RowMask bits = 0;
-  bool scanning = columns != 0;
-  for (; scanning && x <= position.max_x; ++x) {
-    bits = (position.marked_rows[x] | extra[x]) & ~position.stone_rows[x] & columns;
+  for (int x = position.min_x; columns != 0 && x <= position.max_x; ++x) {
     const LineCode(*row_codes)[4] = side1_line_code[x];
-    for (; bits != 0; bits &= bits - 1) {
+    for (RowMask bits = candidate_row(x, extra[x]) & columns; bits; bits &= bits - 1) {
       const int y = std::countr_zero(bits);
       out[n] = {x, y};
-      const auto step = scan.offer(n, out[n], row_codes[y]);
+      if (offering) {
+        const auto step = scan.offer(n, out[n], row_codes[y]);
+        if (step == OrderScan<true>::kFiveFound) return scan.five(list, out[n], first_largest);
+        offering = step == OrderScan<true>::kGoOn;
+      }
       ++n;
-      if (step == OrderScan<true>::kFiveFound) {
-        first_largest = scan.first_largest();
-        keep_only(list, out[n - 1]);
-        return Ordering::kFive;
-      }
-      if (step == OrderScan<true>::kStop) {
-        bits &= bits - 1;
-        scanning = false;
-        break;
-      }
-    }
-    if (!scanning) break;
-  }
-  // The rest of the row the scan stopped in, then the rows after it.
-  if (columns != 0 && !scanning) {
-    for (;;) {
-      for (; bits != 0; bits &= bits - 1) out[n++] = {x, std::countr_zero(bits)};
-      if (++x > position.max_x) break;
-      bits = (position.marked_rows[x] | extra[x]) & ~position.stone_rows[x] & columns;
     }
   }
   list.count = n;

@@ -29,7 +29,7 @@ extern LineCode side1_line_code[kMaxBoard][kMaxBoard][4];
 // The codes as one array: those of (x, y) start at line_code_index(x, y), direction d at +d.
 // A neighbour's codes then lie at a distance from a cell's own known at compile time, or
 // from a small table, which spares working out each address from x and y.
-constexpr int line_code_index(int x, int y) { return (x * kMaxBoard + y) * 4; }
+constexpr int line_code_index(int x, int y) { return cell_index(x, y) * 4; }
 inline LineCode* all_line_codes() { return &side1_line_code[0][0][0]; }
 
 // Swaps the two bits of every 2-bit field where they differ, which turns fields 1 and 2

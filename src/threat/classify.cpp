@@ -17,7 +17,7 @@ namespace {
 // the call's generation, which spares clearing the board after every call. Only cells
 // that qualify for some list are stamped: a cell that qualifies for none adds nothing
 // however often it is met.
-std::uint32_t seen_in_call[kMaxBoard * kMaxBoard];  // by x * kMaxBoard + y
+std::uint32_t seen_in_call[kMaxCells];  // by cell_index
 std::uint32_t generation = 0;
 
 // The result bits reuse the shape-flag bits of the four plain tables; kShapeThreeDefence
@@ -119,10 +119,10 @@ class Collector {
 
   // True once the caller has all it reads: the remaining cells need not be offered.
   bool offer(Point cell) {
-    return offer(cell.x * kMaxBoard + cell.y, [cell] { return cell; });
+    return offer(cell_index(cell.x, cell.y), [cell] { return cell; });
   }
 
-  // The same for the cell at `index` (x * kMaxBoard + y), which cell_of() gives: a caller
+  // The same for the cell whose cell_index is `index`, which cell_of() gives: a caller
   // that walks cells by their index works the cell out only for those that qualify.
   template <typename CellOf>
   bool offer(int index, CellOf cell_of) {
@@ -199,7 +199,7 @@ ThreatLists classify_local(int side, Point around, Point also_around) {
   Collector<kPlan> collector(lists, side, 2 * kLocalCells);
   // True once the collector has all it reads.
   auto offer_all = [&collector](std::uint32_t bits, Point from) {
-    const int from_index = from.x * kMaxBoard + from.y;
+    const int from_index = cell_index(from.x, from.y);
     for (; bits != 0; bits &= bits - 1) {
       const int bit = std::countr_zero(bits);
       if (collector.offer(from_index + kLocalOffsets.index[bit],
