@@ -22,26 +22,23 @@ alignas(64) ComboEntry static_slots[4 * kStaticSlots];
 PageArray<ComboEntry> storage;
 int slot_bits = kComboCacheStaticBits;
 
-// Which regions of the table in use are backed, one bit each. The static table lies in the
-// program's own storage and counts as one region, backed from the start; a table from the
-// system starts with none.
-constexpr int kRegionShift = 18;
-static_assert(kComboCacheRegionBytes == std::size_t{1} << kRegionShift);
-constexpr std::size_t kMostRegions = combo_cache_bytes(kComboCacheBits) >> kRegionShift;
-std::uint64_t backed[kMostRegions / 64] = {1};
-std::size_t region_count = 1;
+// Which regions of the table in use are backed (see detail::Regions).
+using detail::kRegionShift;
+using detail::regions;
 std::size_t regions_backed = 1;
-const unsigned char* table_start = reinterpret_cast<const unsigned char*>(static_slots);
 
 std::size_t region_of(const ComboEntry& entry) {
-  return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&entry) - table_start) >>
+  return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&entry) -
+                                  regions.table_start) >>
          kRegionShift;
 }
 
-bool is_backed(std::size_t region) { return (backed[region / 64] >> (region % 64) & 1) != 0; }
+bool is_backed(std::size_t region) {
+  return (regions.backed[region / 64] >> (region % 64) & 1) != 0;
+}
 
 void mark_backed(std::size_t region) {
-  backed[region / 64] |= std::uint64_t{1} << (region % 64);
+  regions.backed[region / 64] |= std::uint64_t{1} << (region % 64);
   ++regions_backed;
 }
 
@@ -54,13 +51,13 @@ void back_region(std::size_t region) {
 }
 
 void start_backing(const ComboEntry* first, bool backed_already) {
-  table_start = reinterpret_cast<const unsigned char*>(first);
+  regions.table_start = reinterpret_cast<const unsigned char*>(first);
   const std::size_t bytes = combo_cache_bytes(slot_bits);
-  region_count = (bytes + kComboCacheRegionBytes - 1) >> kRegionShift;
-  std::fill(std::begin(backed), std::end(backed), 0);
+  regions.count = (bytes + kComboCacheRegionBytes - 1) >> kRegionShift;
+  std::fill(std::begin(regions.backed), std::end(regions.backed), 0);
   regions_backed = 0;
   if (backed_already) {
-    for (std::size_t region = 0; region < region_count; ++region) mark_backed(region);
+    for (std::size_t region = 0; region < regions.count; ++region) mark_backed(region);
   }
 }
 
@@ -106,20 +103,21 @@ int combo_cache_resize(int bits) {
 }
 
 bool combo_cache_back_next_region() {
-  if (regions_backed == region_count) return false;
+  if (regions_backed == regions.count) return false;
   // The first region not backed: the lowest zero bit of the first word not all ones.
   std::size_t word = 0;
-  while (backed[word] == ~std::uint64_t{0}) ++word;
-  back_region(word * 64 + static_cast<std::size_t>(std::countr_one(backed[word])));
+  while (regions.backed[word] == ~std::uint64_t{0}) ++word;
+  back_region(word * 64 + static_cast<std::size_t>(std::countr_one(regions.backed[word])));
   return true;
 }
 
-std::size_t combo_cache_regions_to_back() { return region_count - regions_backed; }
+std::size_t combo_cache_regions_to_back() { return regions.count - regions_backed; }
 
 int combo_cache_slot_bits() { return slot_bits; }
 
 namespace {
 
+// The calls as their plain forms make them, one at a time.
 void probe_slot(const ComboEntry& slot, Key hash, int depth) {
   // Nothing was ever stored in a region not backed, so its slots read as zero: the probe
   // takes that value without a read, which would stop it while the system maps the page.
@@ -143,60 +141,39 @@ void store_slot(ComboEntry& entry, Key hash, int depth) {
   ++combo_cache.total;
 }
 
-// The queue of probes and stores not carried out yet: a ring of sixteen places, the next
-// one to fill holding the oldest call, so that a new call first carries that one out. A
-// place holds no call (a null slot) until sixteen calls have been made since the last
-// flush, which spares counting the calls waiting. A node makes a probe and, unless it is
-// a leaf, a store, so sixteen calls span some eight nodes of the search: longer than a
-// slot takes to arrive from memory.
-struct PendingCall {
-  ComboEntry* slot;  // null: no call
-  Key hash;
-  int depth;
-  bool store;
-};
-constexpr unsigned kQueueLength = 16;
-static_assert(std::has_single_bit(kQueueLength));
-PendingCall pending[kQueueLength];
-unsigned next_place = 0;
-
-void carry_out(const PendingCall& call) {
-  if (call.slot == nullptr) return;
-  if (call.store) {
-    store_slot(*call.slot, call.hash, call.depth);
-  } else {
-    probe_slot(*call.slot, call.hash, call.depth);
-  }
-}
-
-void enqueue(ComboEntry& slot, Key hash, int depth, bool store) {
-  // Asked for now, read when carried out.
-#if defined(__GNUC__)
-  __builtin_prefetch(&slot);
-#endif
-  PendingCall& place = pending[next_place];
-  carry_out(place);
-  place = {&slot, hash, depth, store};
-  next_place = (next_place + 1) % kQueueLength;
-}
-
 }  // namespace
 
-void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth) {
-  enqueue(combo_cache_entry(hash, fours_only, attacker), hash, depth, false);
+namespace detail {
+
+// The static table lies in the program's own storage and counts as one region, backed from
+// the start; a table from the system starts with none.
+Regions regions = {reinterpret_cast<const unsigned char*>(static_slots), 1, {1}};
+ComboEntry never_written;
+CallQueue call_queue = {{kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall,
+                         kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall},
+                        0};
+
+void carry_out_plainly(const PendingCall& call) {
+  ComboEntry* const slot = reinterpret_cast<ComboEntry*>(call.slot_and_store & ~kStoreBit);
+  // kNoCall's slot lies in no region of the table, and finds nothing.
+  if (slot == &never_written) return;
+  const Key hash = call.entry & ~kComboDepthMask;
+  const int depth = combo_entry_depth({call.entry});
+  if (call.slot_and_store & kStoreBit)
+    store_slot(*slot, hash, depth);
+  else
+    probe_slot(*slot, hash, depth);
 }
 
-void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker) {
-  if (combo_budget_spent()) return;
-  enqueue(combo_cache_entry(hash, fours_only, attacker), hash, depth, true);
-}
+}  // namespace detail
 
 void combo_cache_flush() {
+  using namespace detail;
   // The oldest call waits at the next place to fill, the newest just before it.
   for (unsigned i = 0; i < kQueueLength; ++i) {
-    PendingCall& place = pending[(next_place + i) % kQueueLength];
+    PendingCall& place = call_queue.place[(call_queue.next + i) % kQueueLength];
     carry_out(place);
-    place.slot = nullptr;
+    place = kNoCall;
   }
 }
 

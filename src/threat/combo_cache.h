@@ -11,10 +11,12 @@
 // counters never.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/types.h"
+#include "threat/combo_search.h"
 
 namespace orin {
 
@@ -124,10 +126,108 @@ inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
 // while its slot is loaded, and the search goes on instead of waiting for a random read of
 // a large table. The queue keeps the order of the calls, so once it is flushed every entry
 // and counter is what carrying out each call at once would have made of them.
-void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth);
-void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker);
+inline void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth);
+inline void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker);
 // Carries out what waits in the queue; the search does so before it returns, so outside a
 // search the queue is empty.
 void combo_cache_flush();
+
+namespace detail {
+
+// The queue of probes and stores not carried out yet: a ring of sixteen places, the next
+// one to fill holding the oldest call, so that a new call first carries that one out. A
+// node makes a probe and, unless it is a leaf, a store, so sixteen calls span some eight
+// nodes of the search: longer than a slot takes to arrive from memory. It sits in the
+// header so that the search's calls, a few at every node, are inlined there.
+//
+// A call is its slot and the entry a store would write, combo_entry(hash, depth), which
+// carries both the hash bits an entry compares and the depth; the slot's lowest address bit,
+// always clear in an aligned entry, tells a store from a probe. A place holds no call when
+// it holds the probe kNoCall, which can find nothing: its slot is never written, so it holds
+// the empty entry, whose hash bits differ from the call's. That spares a test of every place
+// and a count of the calls waiting.
+struct PendingCall {
+  std::uintptr_t slot_and_store;
+  std::uint64_t entry;
+};
+constexpr std::uintptr_t kStoreBit = 1;
+static_assert(alignof(ComboEntry) > kStoreBit, "the lowest address bit of a slot must be free");
+constexpr unsigned kQueueLength = 16;
+static_assert(std::has_single_bit(kQueueLength));
+struct CallQueue {
+  PendingCall place[kQueueLength];
+  unsigned next;
+};
+extern CallQueue call_queue;
+extern ComboEntry never_written;
+inline const PendingCall kNoCall = {reinterpret_cast<std::uintptr_t>(&never_written),
+                                    ~std::uint64_t{0}};
+static_assert(!combo_entry_holds(ComboEntry{}, ~std::uint64_t{0}));
+
+// Which regions of the table in use are backed, one bit each, counted from table_start.
+constexpr int kRegionShift = 18;
+static_assert(kComboCacheRegionBytes == std::size_t{1} << kRegionShift);
+constexpr std::size_t kMostRegions = combo_cache_bytes(kComboCacheBits) >> kRegionShift;
+struct Regions {
+  const unsigned char* table_start;
+  std::size_t count;
+  std::uint64_t backed[kMostRegions / 64];
+};
+extern Regions regions;
+
+// Whether `slot` lies in a backed region of the table. An address outside the table gives a
+// region number past the last, since the difference is taken unsigned.
+inline bool in_backed_region(const ComboEntry* slot) {
+  const std::size_t region = (reinterpret_cast<std::uintptr_t>(slot) -
+                              reinterpret_cast<std::uintptr_t>(regions.table_start)) >>
+                             kRegionShift;
+  return region < regions.count && (regions.backed[region / 64] >> (region % 64) & 1) != 0;
+}
+
+// A call whose slot lies in no backed region, through the plain forms, which test the
+// region and back it for a store (the cache's own source).
+void carry_out_plainly(const PendingCall& call);
+
+// In a backed region a call reads and writes its slot as the plain forms do there.
+inline void carry_out(const PendingCall& call) {
+  ComboEntry* const slot = reinterpret_cast<ComboEntry*>(call.slot_and_store & ~kStoreBit);
+  if (!in_backed_region(slot)) [[unlikely]] {
+    carry_out_plainly(call);
+    return;
+  }
+  const ComboEntry held = *slot;
+  const bool same = combo_entry_holds(held, call.entry);
+  const int depth = combo_entry_depth({call.entry});
+  const int held_depth = combo_entry_depth(held);
+  if (call.slot_and_store & kStoreBit) {
+    if (same && held_depth > depth) return;
+    *slot = {call.entry};
+    ++combo_cache.total;
+  } else {
+    combo_cache.hit += same && depth <= held_depth;
+  }
+}
+
+inline void enqueue(ComboEntry& slot, Key hash, int depth, std::uintptr_t store_bit) {
+  // Asked for now, read when carried out.
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&slot);
+#endif
+  PendingCall& place = call_queue.place[call_queue.next];
+  carry_out(place);
+  place = {reinterpret_cast<std::uintptr_t>(&slot) | store_bit, combo_entry(hash, depth).word};
+  call_queue.next = (call_queue.next + 1) % kQueueLength;
+}
+
+}  // namespace detail
+
+inline void combo_cache_probe_later(Key hash, int attacker, bool fours_only, int depth) {
+  detail::enqueue(combo_cache_entry(hash, fours_only, attacker), hash, depth, 0);
+}
+
+inline void combo_cache_store_later(int depth, Key hash, bool fours_only, int attacker) {
+  if (combo_budget_spent()) return;
+  detail::enqueue(combo_cache_entry(hash, fours_only, attacker), hash, depth, detail::kStoreBit);
+}
 
 }  // namespace orin

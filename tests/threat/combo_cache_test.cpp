@@ -322,29 +322,34 @@ TEST_F(ComboCacheTest, AnUnbackedTableCountsAsABackedOneDoes) {
   EXPECT_GT(combo_cache_regions_to_back(), 0u) << "the stores left some regions unbacked";
 }
 
+// Seeded probes and stores: five positions to each of eight slots, so that calls waiting
+// together often meet in one slot, and a store there can replace another position's entry.
+struct Call {
+  Key hash;
+  bool fours_only;
+  int attacker;
+  int depth;
+  bool store;
+};
+std::vector<Call> seeded_calls() {
+  std::vector<Call> calls;
+  std::uint32_t state = 7;
+  auto draw = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int i = 0; i < 50000; ++i) {
+    const Key hash = kTag | (Key{draw() % 5} << kComboCacheBits) | (draw() % 8);
+    calls.push_back({hash, (draw() & 1) != 0, 1 + static_cast<int>(draw() & 1),
+                     static_cast<int>(draw() % 6), draw() % 3 == 0});
+  }
+  return calls;
+}
+
 // The search's queued probes and stores against the plain ones they stand for: the same
 // seeded calls, carried out at once (each flushed as it is made) on one table and through
 // the queue on another, leave the same counters and the same entries once the queue is
 // flushed, whatever the calls waiting meanwhile (a store and a probe of one slot close
 // together among them).
 TEST_F(ComboCacheTest, QueuedProbesAndStoresCountAsThePlainOnes) {
-  struct Call {
-    Key hash;
-    bool fours_only;
-    int attacker;
-    int depth;
-    bool store;
-  };
-  std::vector<Call> calls;
-  std::uint32_t state = 7;
-  auto draw = [&state] { return state = state * 1664525u + 1013904223u; };
-  for (int i = 0; i < 50000; ++i) {
-    // Five positions to each of eight slots, so that calls waiting together often meet in
-    // one slot, and a store there can replace another position's entry.
-    const Key hash = kTag | (Key{draw() % 5} << kComboCacheBits) | (draw() % 8);
-    calls.push_back({hash, (draw() & 1) != 0, 1 + static_cast<int>(draw() & 1),
-                     static_cast<int>(draw() % 6), draw() % 3 == 0});
-  }
+  const std::vector<Call> calls = seeded_calls();
   auto run = [&](bool queued) {
     combo_cache_resize(kComboCacheMinBits);
     combo_cache_resize(kComboCacheBits);
@@ -369,6 +374,35 @@ TEST_F(ComboCacheTest, QueuedProbesAndStoresCountAsThePlainOnes) {
   const auto plain = run(false);
   EXPECT_GT(std::get<1>(plain), 2000u) << "the calls must find what they stored";
   EXPECT_EQ(run(true), plain);
+}
+
+// In a backed region a call is carried out inline, without the plain forms' region tests:
+// the same seeded calls, with empty places of the queue among them, leave the same counters
+// and entries carried out either way.
+TEST_F(ComboCacheTest, CallsInBackedRegionsCountAsThePlainFormsCount) {
+  const std::vector<Call> calls = seeded_calls();
+  auto run = [&](void (*carry_out)(const detail::PendingCall&)) {
+    combo_cache_resize(kComboCacheMinBits);
+    combo_cache_resize(kComboCacheBits);
+    while (combo_cache_back_next_region()) {
+    }
+    const std::uint32_t total = combo_cache.total;
+    const std::uint32_t hit = combo_cache.hit;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const Call& c = calls[i];
+      const std::uintptr_t slot =
+          reinterpret_cast<std::uintptr_t>(&entry(c.hash, c.fours_only, c.attacker));
+      carry_out({slot | (c.store ? detail::kStoreBit : 0), combo_entry(c.hash, c.depth).word});
+      if (i % 50 == 0) carry_out(detail::kNoCall);
+    }
+    std::vector<std::uint64_t> entries;
+    for (const Call& c : calls) entries.push_back(entry(c.hash, c.fours_only, c.attacker).word);
+    return std::tuple(combo_cache.total - total, combo_cache.hit - hit, entries);
+  };
+  const auto plain = run(detail::carry_out_plainly);
+  EXPECT_GT(std::get<1>(plain), 2000u) << "the calls must find what they stored";
+  EXPECT_EQ(run(detail::carry_out), plain);
+  EXPECT_EQ(detail::never_written.word, 0u);
 }
 
 // Backing a region stops the search while the system finds its pages, so a store does it
