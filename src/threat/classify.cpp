@@ -59,11 +59,17 @@ constexpr ReadPlan read_plan(ThreatNode node) {
   return {kAllLists, kAllLists, kAllLists, kAllLists};
 }
 
-// stops_three kept out of line: threats_at, inlined into the test of every cell, is seldom
-// asked about a three, and with the far cells' reads inlined there the threat search ran
-// some 4% slower.
-[[gnu::noinline]] bool stops_three_out_of_line(Point cell, int d, LineCode side1_code, int side) {
-  return stops_three(cell, d, side1_code, side);
+// Whether a stone of `side` on `cell`, whose four line codes are `codes`, stops an open three
+// of the opponent on some line. Kept out of line, with the flags read again here rather
+// than handed over: threats_at, inlined into the test of every cell, seldom asks about a
+// three, and what it would keep for this call would crowd the registers of every test.
+[[gnu::noinline]] bool stops_some_three(const LineCode* codes, Point cell, int side) {
+  const std::uint8_t* flags = shape_tables.flags[side - 1];
+  for (int d = 0; d < 4; ++d) {
+    if ((flags[codes[d]] & kShapeThreeDefence) && stops_three(cell, d, codes[d], side))
+      return true;
+  }
+  return false;
 }
 
 // One packed flag byte per direction answers the four plain tables at once; the far
@@ -74,20 +80,11 @@ template <typename CellOf>
 [[gnu::always_inline]] inline unsigned threats_at(const LineCode* codes, CellOf cell_of, int side,
                                                   unsigned wanted) {
   const std::uint8_t* flags = shape_tables.flags[side - 1];
-  const unsigned f0 = flags[codes[0]];
-  const unsigned f1 = flags[codes[1]];
-  const unsigned f2 = flags[codes[2]];
-  const unsigned f3 = flags[codes[3]];
-  const unsigned any = (f0 | f1 | f2 | f3) & wanted;
+  const unsigned any =
+      (flags[codes[0]] | flags[codes[1]] | flags[codes[2]] | flags[codes[3]]) & wanted;
   unsigned found = any & kPlainThreats;
-  if (any & kShapeThreeDefence) {
-    const Point cell = cell_of();
-    if (((f0 & kShapeThreeDefence) && stops_three_out_of_line(cell, 0, codes[0], side)) ||
-        ((f1 & kShapeThreeDefence) && stops_three_out_of_line(cell, 1, codes[1], side)) ||
-        ((f2 & kShapeThreeDefence) && stops_three_out_of_line(cell, 2, codes[2], side)) ||
-        ((f3 & kShapeThreeDefence) && stops_three_out_of_line(cell, 3, codes[3], side)))
-      found |= kShapeThreeDefence;
-  }
+  if ((any & kShapeThreeDefence) && stops_some_three(codes, cell_of(), side))
+    found |= kShapeThreeDefence;
   return found;
 }
 
