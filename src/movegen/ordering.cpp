@@ -74,7 +74,7 @@ MoveList answers_found;
     for (int d = 0; d < 4; ++d) {
       const int flags = flags_of[codes[d]];
       if (flags & kShapeFour) fours.push_back(move);
-      if ((flags & kShapeThreeDefence) && stops_three(move, d, codes[d], side))
+      if ((flags & kShapeThreeDefence) && stops_three_from_codes(codes, d, side))
         answers.push_back(move);
     }
   }
@@ -280,7 +280,7 @@ class OrderScan {
 
   // Move i of the list, whose four line codes are `codes`: kFiveFound when it makes five,
   // kStop when the scan has all it needs of the list before it.
-  [[gnu::always_inline]] Step offer(int i, Point move, const LineCode* codes) {
+  [[gnu::always_inline]] Step offer(int i, const LineCode* codes) {
     const unsigned sum = entry_[codes[0]] + entry_[codes[1]] + entry_[codes[2]] + entry_[codes[3]];
     const int move_key = static_cast<int>(sum & kOrderKeyMask);
     key_[i] = static_cast<std::uint8_t>(move_key);
@@ -299,7 +299,7 @@ class OrderScan {
       if ((any & kShapeThreeDefence) && !must_answer_ && first_block_ < 0) {
         const int f[4] = {f0, f1, f2, f3};
         for (int d = 0; d < 4 && !must_answer_; ++d)
-          must_answer_ = (f[d] & kShapeThreeDefence) && stops_three(move, d, codes[d], side_);
+          must_answer_ = (f[d] & kShapeThreeDefence) && stops_three_from_codes(codes, d, side_);
         if (must_answer_) answer_at_ = i;
         if (five_free && must_answer_) return kStop;
       }
@@ -346,7 +346,7 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
   Point* move = list.data();
   const int n = list.count;
   for (int i = 0; i < n; ++i) {
-    const auto step = scan.offer(i, move[i], side1_line_code[move[i].x][move[i].y]);
+    const auto step = scan.offer(i, side1_line_code[move[i].x][move[i].y]);
     if (step == OrderScan<five_free>::kFiveFound) return scan.five(list, move[i], first_largest);
     if (step == OrderScan<five_free>::kStop) break;
   }
@@ -383,7 +383,7 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
       const int y = std::countr_zero(bits);
       out[n] = {x, y};
       if (offering) {
-        const auto step = scan.offer(n, out[n], row_codes[y]);
+        const auto step = scan.offer(n, row_codes[y]);
         if (step == OrderScan<true>::kFiveFound) return scan.five(list, out[n], first_largest);
         offering = step == OrderScan<true>::kGoOn;
       }

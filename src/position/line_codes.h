@@ -80,4 +80,24 @@ inline bool stops_three(Point cell, int d, LineCode side1_code, int side) {
   return shape_tables.three_defence[three_defence_index(code, back, forward)] != 0;
 }
 
+// stops_three for the cell whose four line codes are `codes` (all_line_codes() plus the
+// cell's line_code_index), with the two far cells read from line codes rather than from the
+// board. A cell four steps out that is off the board shows as field 3 in the cell's own
+// code, and the fifth, further along the same line, is off the board too; one on the board
+// holds the fifth cell's state in its own code, one step out. The three-defence index lays
+// the code, the back and the forward state side by side as 2-bit fields, so side 1's view of
+// all three becomes side 2's in one swap, as each does alone.
+inline bool stops_three_from_codes(const LineCode* codes, int d, int side) {
+  const int step = line_code_index(kDirections[d].x, kDirections[d].y);
+  const LineCode code = codes[d];
+  // The state of the cell five steps out, k being -4 or 4 (the cell four steps out).
+  auto fifth = [&](int k) {
+    if (((code >> line_code_field_shift(k)) & 3) == 3) return 3;
+    return (codes[k * step + d] >> line_code_field_shift(k / 4)) & 3;
+  };
+  const int side1_index = three_defence_index(code, fifth(-4), fifth(4));
+  const int index = side == 2 ? static_cast<int>(swap_sides_of_fields(side1_index)) : side1_index;
+  return shape_tables.three_defence[index] != 0;
+}
+
 }  // namespace orin

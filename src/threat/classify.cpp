@@ -59,14 +59,15 @@ constexpr ReadPlan read_plan(ThreatNode node) {
   return {kAllLists, kAllLists, kAllLists, kAllLists};
 }
 
-// Whether a stone of `side` on `cell`, whose four line codes are `codes`, stops an open three
-// of the opponent on some line. Kept out of line, with the flags read again here rather
-// than handed over: threats_at, inlined into the test of every cell, seldom asks about a
-// three, and what it would keep for this call would crowd the registers of every test.
-[[gnu::noinline]] bool stops_some_three(const LineCode* codes, Point cell, int side) {
+// Whether a stone of `side` on the cell whose four line codes are `codes` stops an open
+// three of the opponent on some line. Kept out of line, with the flags read again here
+// rather than handed over: threats_at, inlined into the test of every cell, seldom asks
+// about a three, and what it would keep for this call would crowd the registers of every
+// test.
+[[gnu::noinline]] bool stops_some_three(const LineCode* codes, int side) {
   const std::uint8_t* flags = shape_tables.flags[side - 1];
   for (int d = 0; d < 4; ++d) {
-    if ((flags[codes[d]] & kShapeThreeDefence) && stops_three(cell, d, codes[d], side))
+    if ((flags[codes[d]] & kShapeThreeDefence) && stops_three_from_codes(codes, d, side))
       return true;
   }
   return false;
@@ -75,15 +76,14 @@ constexpr ReadPlan read_plan(ThreatNode node) {
 // One packed flag byte per direction answers the four plain tables at once; the far
 // cells are read only on a line where some three could be stopped, and only while the
 // caller still wants three-stops. The result holds only the wanted lists' bits. `codes`
-// are the cell's four line codes; cell_of() gives the cell, which only the far cells need.
-template <typename CellOf>
-[[gnu::always_inline]] inline unsigned threats_at(const LineCode* codes, CellOf cell_of, int side,
+// are the cell's four line codes, within all_line_codes().
+[[gnu::always_inline]] inline unsigned threats_at(const LineCode* codes, int side,
                                                   unsigned wanted) {
   const std::uint8_t* flags = shape_tables.flags[side - 1];
   const unsigned any =
       (flags[codes[0]] | flags[codes[1]] | flags[codes[2]] | flags[codes[3]]) & wanted;
   unsigned found = any & kPlainThreats;
-  if ((any & kShapeThreeDefence) && stops_some_three(codes, cell_of(), side))
+  if ((any & kShapeThreeDefence) && stops_some_three(codes, side))
     found |= kShapeThreeDefence;
   return found;
 }
@@ -123,7 +123,7 @@ class Collector {
   // that walks cells by their index works the cell out only for those that qualify.
   template <typename CellOf>
   bool offer(int index, CellOf cell_of) {
-    const unsigned found = threats_at(all_line_codes() + 4 * index, cell_of, side_, wanted_);
+    const unsigned found = threats_at(all_line_codes() + 4 * index, side_, wanted_);
     if (found == 0) return false;
     std::uint32_t& seen = seen_in_call[index];
     if (seen == generation) return false;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "position/board.h"
 #include "support/position_fixture.h"
+#include "support/random_stones.h"
 
 namespace orin {
 namespace {
@@ -99,6 +101,40 @@ TEST(LineCodes, APlacePatchesOneFieldAndALiftClearsIt) {
   set_cell(7, 6, 0);
   EXPECT_EQ(line_code(1, 7, 7, 0), 0x0000);
   EXPECT_EQ(line_code(2, 7, 4, 0), 0x0000);
+}
+
+
+// The far cells of a three-stop read from the line codes of the cells four steps out against
+// the plain reading from the board: every empty cell, line and side of random boards of every
+// size, winning-line stones among the stones, and after random places and lifts.
+TEST(LineCodes, ThreeStopsFromTheCodesAreThoseTheBoardGives) {
+  std::mt19937 random(2718);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int stops = 0;
+  for (int round = 0; round < 200; ++round) {
+    Board& board = test::setup_position(test::random_board(10, 50, 15, below));
+    std::vector<Point> placed;
+    for (int step = 0; step < 3; ++step) {
+      for (int x = 0; x < board.width; ++x) {
+        for (int y = 0; y < board.height; ++y) {
+          if (board.cell[x][y] != 0) continue;
+          const LineCode* codes = all_line_codes() + line_code_index(x, y);
+          for (int d = 0; d < 4; ++d) {
+            for (int side = 1; side <= 2; ++side) {
+              const bool plain = stops_three({x, y}, d, codes[d], side);
+              ASSERT_EQ(stops_three_from_codes(codes, d, side), plain)
+                  << "round " << round << " cell " << x << "," << y << " d " << d << " side "
+                  << side;
+              stops += plain;
+            }
+          }
+        }
+      }
+      for (int move = 0; move < 6; ++move)
+        test::place_or_lift(board, {below(board.width), below(board.height)}, placed, below);
+    }
+  }
+  EXPECT_GT(stops, 1000) << "the boards must hold threes to stop";
 }
 
 }  // namespace
