@@ -85,9 +85,10 @@ void visit_leaf(Key hash, int attacker, bool fours_only) {
 
 // The child's verdict after `side` plays m. A child at depth 0 is a leaf, which needs
 // only the child's hash, so a leaf is visited without playing the stone: the
-// position and everything the leaf reports are the same either way.
-bool child_wins(Point m, int side, int attacker, int child_depth, bool fours_only,
-                Point last_move) {
+// position and everything the leaf reports are the same either way. Inlined into the loops
+// over the moves, which spares a call's register saves for every child.
+[[gnu::always_inline]] inline bool child_wins(Point m, int side, int attacker, int child_depth,
+                                              bool fours_only, Point last_move) {
   const Key child_hash = position.hash ^ position.zobrist[side][m.x][m.y];
   if (child_depth == 0) {
     visit_leaf(child_hash, attacker, fours_only);
