@@ -1,7 +1,6 @@
 #include "threat/combo_cache.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "common/pages.h"
 #include "threat/combo_search.h"
@@ -33,12 +32,10 @@ std::size_t region_of(const ComboEntry& entry) {
          kRegionShift;
 }
 
-bool is_backed(std::size_t region) {
-  return (regions.backed[region / 64] >> (region % 64) & 1) != 0;
-}
+bool is_backed(std::size_t region) { return regions.backed[region] != 0; }
 
 void mark_backed(std::size_t region) {
-  regions.backed[region / 64] |= std::uint64_t{1} << (region % 64);
+  regions.backed[region] = 1;
   ++regions_backed;
 }
 
@@ -104,10 +101,9 @@ int combo_cache_resize(int bits) {
 
 bool combo_cache_back_next_region() {
   if (regions_backed == regions.count) return false;
-  // The first region not backed: the lowest zero bit of the first word not all ones.
-  std::size_t word = 0;
-  while (regions.backed[word] == ~std::uint64_t{0}) ++word;
-  back_region(word * 64 + static_cast<std::size_t>(std::countr_one(regions.backed[word])));
+  std::size_t region = 0;
+  while (regions.backed[region] != 0) ++region;
+  back_region(region);
   return true;
 }
 

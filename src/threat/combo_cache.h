@@ -164,24 +164,28 @@ inline const PendingCall kNoCall = {reinterpret_cast<std::uintptr_t>(&never_writ
                                     ~std::uint64_t{0}};
 static_assert(!combo_entry_holds(ComboEntry{}, ~std::uint64_t{0}));
 
-// Which regions of the table in use are backed, one bit each, counted from table_start.
+// Which regions of the table in use are backed, one byte each (1: backed), counted from
+// table_start; the bytes past the table's regions stay 0.
 constexpr int kRegionShift = 18;
 static_assert(kComboCacheRegionBytes == std::size_t{1} << kRegionShift);
 constexpr std::size_t kMostRegions = combo_cache_bytes(kComboCacheBits) >> kRegionShift;
 struct Regions {
   const unsigned char* table_start;
   std::size_t count;
-  std::uint64_t backed[kMostRegions / 64];
+  std::uint8_t backed[kMostRegions];
 };
 extern Regions regions;
 
-// Whether `slot` lies in a backed region of the table. An address outside the table gives a
-// region number past the last, since the difference is taken unsigned.
+// Whether `slot` lies in a backed region of the table, for a slot of the table. The one
+// address outside it that a call holds, kNoCall's, may give any region, backed or not:
+// carry_out finds nothing there either way.
 inline bool in_backed_region(const ComboEntry* slot) {
-  const std::size_t region = (reinterpret_cast<std::uintptr_t>(slot) -
-                              reinterpret_cast<std::uintptr_t>(regions.table_start)) >>
-                             kRegionShift;
-  return region < regions.count && (regions.backed[region / 64] >> (region % 64) & 1) != 0;
+  static_assert(std::has_single_bit(kMostRegions));
+  const std::size_t region = ((reinterpret_cast<std::uintptr_t>(slot) -
+                               reinterpret_cast<std::uintptr_t>(regions.table_start)) >>
+                              kRegionShift) &
+                             (kMostRegions - 1);
+  return regions.backed[region] != 0;
 }
 
 // A call whose slot lies in no backed region, through the plain forms, which test the
