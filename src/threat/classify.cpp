@@ -89,8 +89,9 @@ constexpr ReadPlan read_plan(ThreatNode node) {
 }
 
 // Fills the five lists of one call. Every list has room for all the cells it can be
-// offered, so a qualifying cell is written without a capacity test.
-template <ReadPlan kPlan>
+// offered, so a qualifying cell is written without a capacity test. With `kOnceEach` the
+// caller offers no cell twice, and the marks of cells already seen are neither read nor set.
+template <ReadPlan kPlan, bool kOnceEach = false>
 class Collector {
  public:
   Collector(ThreatLists& lists, int side, int most) : side_(side) {
@@ -108,7 +109,7 @@ class Collector {
     block_fives_ = lists.block_fives.data();
     threes_ = lists.threes.data();
     block_threes_ = lists.block_threes.data();
-    if (++generation == 0) {
+    if (!kOnceEach && ++generation == 0) {
       std::memset(seen_in_call, 0, sizeof seen_in_call);
       generation = 1;
     }
@@ -125,9 +126,11 @@ class Collector {
   bool offer(int index, CellOf cell_of) {
     const unsigned found = threats_at(all_line_codes() + 4 * index, side_, wanted_);
     if (found == 0) return false;
-    std::uint32_t& seen = seen_in_call[index];
-    if (seen == generation) return false;
-    seen = generation;
+    if constexpr (!kOnceEach) {
+      std::uint32_t& seen = seen_in_call[index];
+      if (seen == generation) return false;
+      seen = generation;
+    }
     const Point cell = cell_of();
     // Each slot past a list's end is free, so the cell is written to all five and the
     // counts move only where it belongs.
@@ -180,10 +183,11 @@ ThreatLists classify_list(int side, const MoveList& candidates) {
 }
 
 // The candidates around `around`, then those around `also_around` that the first set
-// lacks. A cell both sets hold is offered once: met again it would add nothing, since a
-// cell that qualified is marked seen and one that did not qualifies no better later, when
-// the lists wanted are fewer. So the lists are those of classify_threats over the first
-// set's candidates followed by the second's.
+// lacks. A cell both sets hold is offered once, with the first: offered again, as the plain
+// classification of both sets in turn would, it would add nothing, since a cell that
+// qualified is marked seen there and one that did not qualifies no better later, when the
+// lists wanted are fewer. So the lists are those of classify_threats over the first set's
+// candidates followed by the second's, and no cell needs a mark of its own.
 template <ReadPlan kPlan>
 ThreatLists classify_local(int side, Point around, Point also_around) {
   const std::uint32_t first = local_candidate_bits(around.x, around.y);
@@ -193,7 +197,8 @@ ThreatLists classify_local(int side, Point around, Point also_around) {
              ~shared_local_bits(also_around, around);
   }
   ThreatLists lists;
-  Collector<kPlan> collector(lists, side, 2 * kLocalCells);
+  // The two sets share no cell, and neither holds a cell twice.
+  Collector<kPlan, true> collector(lists, side, 2 * kLocalCells);
   // True once the collector has all it reads.
   auto offer_all = [&collector](std::uint32_t bits, Point from) {
     const int from_index = cell_index(from.x, from.y);
