@@ -145,9 +145,12 @@ namespace detail {
 // the start; a table from the system starts with none.
 Regions regions = {reinterpret_cast<const unsigned char*>(static_slots), 1, {1}};
 ComboEntry never_written;
-CallQueue call_queue = {{kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall,
-                         kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall, kNoCall},
-                        0};
+CallQueue call_queue = [] {
+  CallQueue empty;
+  std::fill(std::begin(empty.place), std::end(empty.place), kNoCall);
+  empty.next = 0;
+  return empty;
+}();
 
 void carry_out_plainly(const PendingCall& call) {
   ComboEntry* const slot = reinterpret_cast<ComboEntry*>(call.slot_and_store & ~kStoreBit);
