@@ -71,7 +71,8 @@ inline int cell_state(int x, int y, int side) {
 
 // Whether a stone of `side` on `cell` stops the opponent's three on line d there, the
 // line's stored code being `side1_code`: the three-defence table, given the two cells five
-// steps out, which the code does not cover.
+// steps out, which the code does not cover. The plain form, reading those cells from the
+// board; the searches use stops_three_from_codes.
 inline bool stops_three(Point cell, int d, LineCode side1_code, int side) {
   const Point step = kDirections[d];
   const int back = cell_state(cell.x - 5 * step.x, cell.y - 5 * step.y, side);

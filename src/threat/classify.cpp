@@ -90,7 +90,7 @@ constexpr ReadPlan read_plan(ThreatNode node) {
 
 // Fills the five lists of one call. Every list has room for all the cells it can be
 // offered, so a qualifying cell is written without a capacity test. With `kOnceEach` the
-// caller offers no cell twice, and the marks of cells already seen are neither read nor set.
+// caller offers no cell twice, and the cells' seen stamps are neither read nor set.
 template <ReadPlan kPlan, bool kOnceEach = false>
 class Collector {
  public:
@@ -187,7 +187,7 @@ ThreatLists classify_list(int side, const MoveList& candidates) {
 // classification of both sets in turn would, it would add nothing, since a cell that
 // qualified is marked seen there and one that did not qualifies no better later, when the
 // lists wanted are fewer. So the lists are those of classify_threats over the first set's
-// candidates followed by the second's, and no cell needs a mark of its own.
+// candidates followed by the second's, and no cell needs a seen stamp.
 template <ReadPlan kPlan>
 ThreatLists classify_local(int side, Point around, Point also_around) {
   const std::uint32_t first = local_candidate_bits(around.x, around.y);
