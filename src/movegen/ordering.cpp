@@ -289,17 +289,11 @@ class OrderScan {
       first_largest_ = i;
     }
     if (sum > kOrderKeyMask) [[unlikely]] {
-      const int f0 = flags_[codes[0]];
-      const int f1 = flags_[codes[1]];
-      const int f2 = flags_[codes[2]];
-      const int f3 = flags_[codes[3]];
-      const int any = f0 | f1 | f2 | f3;
+      const int any = flags_[codes[0]] | flags_[codes[1]] | flags_[codes[2]] | flags_[codes[3]];
       if (any & kShapeFive) return kFiveFound;
       if ((any & kShapeBlockFive) && first_block_ < 0) first_block_ = i;
       if ((any & kShapeThreeDefence) && !must_answer_ && first_block_ < 0) {
-        const int f[4] = {f0, f1, f2, f3};
-        for (int d = 0; d < 4 && !must_answer_; ++d)
-          must_answer_ = (f[d] & kShapeThreeDefence) && stops_three_from_codes(codes, d, side_);
+        must_answer_ = stops_some_three(codes, side_);
         if (must_answer_) answer_at_ = i;
         if (five_free && must_answer_) return kStop;
       }

@@ -101,4 +101,15 @@ inline bool stops_three_from_codes(const LineCode* codes, int d, int side) {
   return shape_tables.three_defence[index] != 0;
 }
 
+// Whether a stone of `side` on the cell whose four line codes are `codes` (as for
+// stops_three_from_codes) stops an open three of the opponent on some line.
+inline bool stops_some_three(const LineCode* codes, int side) {
+  const std::uint8_t* flags = shape_tables.flags[side - 1];
+  for (int d = 0; d < 4; ++d) {
+    if ((flags[codes[d]] & kShapeThreeDefence) && stops_three_from_codes(codes, d, side))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace orin

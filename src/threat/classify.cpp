@@ -59,18 +59,12 @@ constexpr ReadPlan read_plan(ThreatNode node) {
   return {kAllLists, kAllLists, kAllLists, kAllLists};
 }
 
-// Whether a stone of `side` on the cell whose four line codes are `codes` stops an open
-// three of the opponent on some line. Kept out of line, with the flags read again here
-// rather than handed over: threats_at, inlined into the test of every cell, seldom asks
-// about a three, and what it would keep for this call would crowd the registers of every
+// stops_some_three kept out of line, in this file: threats_at, inlined into the test of
+// every cell, seldom asks about a three, and what the call would keep live, or a call into
+// another file whose registers the compiler cannot see, would crowd the registers of every
 // test.
-[[gnu::noinline]] bool stops_some_three(const LineCode* codes, int side) {
-  const std::uint8_t* flags = shape_tables.flags[side - 1];
-  for (int d = 0; d < 4; ++d) {
-    if ((flags[codes[d]] & kShapeThreeDefence) && stops_three_from_codes(codes, d, side))
-      return true;
-  }
-  return false;
+[[gnu::noinline]] bool stops_some_three_out_of_line(const LineCode* codes, int side) {
+  return stops_some_three(codes, side);
 }
 
 // One packed flag byte per direction answers the four plain tables at once; the far
@@ -83,7 +77,7 @@ constexpr ReadPlan read_plan(ThreatNode node) {
   const unsigned any =
       (flags[codes[0]] | flags[codes[1]] | flags[codes[2]] | flags[codes[3]]) & wanted;
   unsigned found = any & kPlainThreats;
-  if ((any & kShapeThreeDefence) && stops_some_three(codes, side))
+  if ((any & kShapeThreeDefence) && stops_some_three_out_of_line(codes, side))
     found |= kShapeThreeDefence;
   return found;
 }

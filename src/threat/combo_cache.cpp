@@ -26,11 +26,7 @@ using detail::kRegionShift;
 using detail::regions;
 std::size_t regions_backed = 1;
 
-std::size_t region_of(const ComboEntry& entry) {
-  return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&entry) -
-                                  regions.table_start) >>
-         kRegionShift;
-}
+using detail::region_of;
 
 bool is_backed(std::size_t region) { return regions.backed[region] != 0; }
 
@@ -117,13 +113,13 @@ namespace {
 void probe_slot(const ComboEntry& slot, Key hash, int depth) {
   // Nothing was ever stored in a region not backed, so its slots read as zero: the probe
   // takes that value without a read, which would stop it while the system maps the page.
-  const ComboEntry entry = is_backed(region_of(slot)) ? slot : ComboEntry{};
+  const ComboEntry entry = is_backed(region_of(&slot)) ? slot : ComboEntry{};
   if (combo_entry_holds(entry, hash) && depth <= combo_entry_depth(entry)) ++combo_cache.hit;
 }
 
 // The store once its budget check has passed.
 void store_slot(ComboEntry& entry, Key hash, int depth) {
-  const std::size_t region = region_of(entry);
+  const std::size_t region = region_of(&entry);
   if (!is_backed(region)) [[unlikely]] {
     // The node clock may be up to a stride behind, and backing the region stops the search
     // for up to a few milliseconds: it is done only while the clock itself shows time left,

@@ -176,16 +176,19 @@ struct Regions {
 };
 extern Regions regions;
 
-// Whether `slot` lies in a backed region of the table, for a slot of the table. The one
-// address outside it that a call holds, kNoCall's, may give any region, backed or not:
-// carry_out finds nothing there either way.
-inline bool in_backed_region(const ComboEntry* slot) {
+// The region `slot` lies in, for a slot of the table. The one address outside it that a
+// call holds, kNoCall's, may give any region, backed or not: carry_out finds nothing there
+// either way.
+inline std::size_t region_of(const ComboEntry* slot) {
   static_assert(std::has_single_bit(kMostRegions));
-  const std::size_t region = ((reinterpret_cast<std::uintptr_t>(slot) -
-                               reinterpret_cast<std::uintptr_t>(regions.table_start)) >>
-                              kRegionShift) &
-                             (kMostRegions - 1);
-  return regions.backed[region] != 0;
+  return ((reinterpret_cast<std::uintptr_t>(slot) -
+           reinterpret_cast<std::uintptr_t>(regions.table_start)) >>
+          kRegionShift) &
+         (kMostRegions - 1);
+}
+
+inline bool in_backed_region(const ComboEntry* slot) {
+  return regions.backed[region_of(slot)] != 0;
 }
 
 // A call whose slot lies in no backed region, through the plain forms, which test the
