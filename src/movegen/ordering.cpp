@@ -358,32 +358,75 @@ Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* 
   return order_scan<true>(list, side, key, first_largest);
 }
 
-// The box is walked as gather_in_box walks it, and each candidate is offered to the scan as
-// it is listed, its line codes found from the row's. Once the scan stops at an answer to a
-// three, the rest of the box is only listed, which the forced list reads whole.
+namespace {
+
+// For every byte, the positions of its set bits, lowest first, one to a byte of `at` (the
+// bytes past the last are 0), and how many there are.
+struct BitPositions {
+  std::uint64_t at[256];
+  std::uint8_t count[256];
+};
+
+constexpr BitPositions bit_positions() {
+  BitPositions positions{};
+  for (int byte = 0; byte < 256; ++byte) {
+    int n = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (byte >> bit & 1)
+        positions.at[byte] |= std::uint64_t{static_cast<unsigned>(bit)} << (8 * n++);
+    positions.count[byte] = static_cast<std::uint8_t>(n);
+  }
+  return positions;
+}
+
+inline constexpr BitPositions kBitPositions = bit_positions();
+
+}  // namespace
+
+// The box is listed in gather_in_box's order, each row eight columns at a time: a byte of
+// the row's candidates gives its cells' columns from a table, written out whole, and the
+// count of them moves the end of the list on. No branch depends on how many candidates a row
+// holds, which a loop over the row's bits would mispredict at the end of nearly every row.
+// The candidates are then offered to the scan in one loop, each with its line codes. Once the
+// scan stops at an answer to a three, the rest of the list is only copied out, which the
+// forced list reads whole.
 Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
                                   std::uint8_t* key, int& first_largest) {
   RowMask extra[kMaxBoard] = {};
   if (!(move == kNoMove)) add_cells_marked_by(move.x, move.y, move_side, extra);
-  list.clear();
-  Point* const out = list.data();  // a board's cells fit inline
-  const RowMask columns = box_columns();
-  OrderScan<true> scan(side, key);
-  bool offering = true;
+  // Room for the eight columns written past the last candidate.
+  std::uint8_t xs[kMaxCells + 8];
+  std::uint8_t ys[kMaxCells + 8];
   int n = 0;
-  for (int x = position.min_x; columns != 0 && x <= position.max_x; ++x) {
-    const LineCode(*row_codes)[4] = side1_line_code[x];
-    for (RowMask bits = candidate_row(x, extra[x]) & columns; bits; bits &= bits - 1) {
-      const int y = std::countr_zero(bits);
-      out[n] = {x, y};
-      if (offering) {
-        const auto step = scan.offer(n, row_codes[y]);
-        if (step == OrderScan<true>::kFiveFound) return scan.five(list, out[n], first_largest);
-        offering = step == OrderScan<true>::kGoOn;
+  const RowMask columns = box_columns();
+  if (columns != 0) {
+    constexpr std::uint64_t kBytes = 0x0101010101010101u;
+    const int first_chunk = position.min_y & ~7;
+    for (int x = position.min_x; x <= position.max_x; ++x) {
+      const RowMask bits = candidate_row(x, extra[x]) & columns;
+      const std::uint64_t row = kBytes * static_cast<std::uint64_t>(x);
+      for (int base = first_chunk; base <= position.max_y; base += 8) {
+        const unsigned chunk = (bits >> base) & 0xffu;
+        const std::uint64_t cells =
+            kBitPositions.at[chunk] + kBytes * static_cast<std::uint64_t>(base);
+        std::memcpy(xs + n, &row, sizeof row);
+        std::memcpy(ys + n, &cells, sizeof cells);
+        n += kBitPositions.count[chunk];
       }
-      ++n;
     }
   }
+  list.clear();
+  Point* const out = list.data();  // a board's cells fit inline
+  OrderScan<true> scan(side, key);
+  int i = 0;
+  while (i < n) {
+    out[i] = {xs[i], ys[i]};
+    const auto step = scan.offer(i, side1_line_code[xs[i]][ys[i]]);
+    if (step == OrderScan<true>::kFiveFound) return scan.five(list, out[i], first_largest);
+    ++i;
+    if (step == OrderScan<true>::kStop) break;
+  }
+  for (; i < n; ++i) out[i] = {xs[i], ys[i]};
   list.count = n;
   return scan.finish(list, first_largest);
 }
