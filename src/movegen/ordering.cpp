@@ -105,143 +105,53 @@ int next_above(const std::uint8_t* key, int from, int n, int held) {
   return j;
 }
 
-// Position i ends with the first of the largest keys among i..n-1, and each larger key met
-// on the way pushes the one held back to its place; nothing else moves. Once the held key
-// is the largest left (the remaining keys are counted by value), the rest of the row can
-// only compare and never swap, so the row stops there.
-void exchange_sort_long(Point* move, std::uint8_t* key, int n) {
-  int left[kKeyLimit] = {};
-  int top = 0;
-  for (int i = 0; i < n; ++i) {
-    ++left[key[i]];
-    top = std::max<int>(top, key[i]);
-  }
-  for (int i = 0; i < n; ++i) {
-    while (left[top] == 0) --top;
-    Point held = move[i];
-    int held_key = key[i];
-    // A key above the held one lies ahead while the held one is not the largest left:
-    // everything passed so far is no larger than what is held.
-    for (int j = i; held_key < top;) {
-      j = next_above(key, j, n, held_key);
-      std::swap(held, move[j]);
-      const int passed = key[j];
-      key[j] = static_cast<std::uint8_t>(held_key);
-      held_key = passed;
-    }
-    move[i] = held;
-    key[i] = static_cast<std::uint8_t>(held_key);
-    --left[top];
-  }
-}
-
-}  // namespace
-
-// The same rows for lists of at most 64 * W moves, with the keys ranked among the
-// distinct values present and, for each rank r, a bit mask of the positions holding a
-// rank of r or more: the next larger key after a position is then a count of trailing
-// zeros, without comparing the keys in between. Row i reads and writes positions i and
-// on only, so the rows can wait until they are wanted.
-template <int W>
-void MaskedRows<W>::start(Point* move, std::uint8_t* key, int n) {
-  move_ = move;
-  key_ = key;
-  std::uint64_t present[2] = {};
-  for (int i = 0; i < n; ++i) present[key[i] >> 6] |= std::uint64_t{1} << (key[i] & 63);
-  // At most one rank per position and per key value. Only the ranks in use are cleared,
-  // each as it is given out: a fill afterwards would become a call of the C library's
-  // memset, which costs more than the clearing for so short a run.
-  std::uint8_t rank_of[2 * 64];
-  int ranks = 0;
-  for (int half = 0; half < 2; ++half)
-    for (std::uint64_t bits = present[half]; bits != 0; bits &= bits - 1) {
-      const int k = half * 64 + std::countr_zero(bits);
-      rank_of[k] = static_cast<std::uint8_t>(ranks);
-      at_least_[ranks] = Mask{};
-      count_[ranks] = 0;
-      key_of_rank_[ranks++] = static_cast<std::uint8_t>(k);
-    }
-  at_least_[ranks] = Mask{};
-  top_ = 0;
-  for (int i = 0; i < n; ++i) {
-    const int r = rank_of[key[i]];
-    rank_[i] = static_cast<std::uint8_t>(r);
-    at_least_[r][i >> 6] |= std::uint64_t{1} << (i & 63);
-    ++count_[r];
-    top_ = std::max(top_, r);
-  }
-  for (int r = top_ - 1; r >= 0; --r)
-    for (int w = 0; w < W; ++w) at_least_[r][w] |= at_least_[r + 1][w];
-}
-
-template <int W>
-void MaskedRows<W>::row(int i) {
-  while (count_[top_] == 0) --top_;
-  Point held = move_[i];
-  int held_rank = rank_[i];
-  for (int j = i; held_rank < top_;) {
-    // A larger rank lies after j: everything passed so far is no larger than the held.
-    const Mask& larger = at_least_[held_rank + 1];
-    int w = j >> 6;
-    std::uint64_t bits = larger[w] & (~std::uint64_t{1} << (j & 63));
-    while (bits == 0) bits = larger[++w];
-    j = w * 64 + std::countr_zero(bits);
-    std::swap(held, move_[j]);
-    const int passed = rank_[j];
-    rank_[j] = static_cast<std::uint8_t>(held_rank);
-    for (int r = held_rank + 1; r <= passed; ++r)
-      at_least_[r][j >> 6] &= ~(std::uint64_t{1} << (j & 63));
-    held_rank = passed;
-  }
-  move_[i] = held;
-  key_[i] = key_of_rank_[top_];
-  --count_[top_];
-}
-
-template class MaskedRows<1>;
-template class MaskedRows<2>;
-
-namespace {
-
-template <int W>
-void exchange_sort_masked(Point* move, std::uint8_t* key, int n) {
-  MaskedRows<W> rows;
-  rows.start(move, key, n);
-  for (int i = 0; i < n; ++i) rows.row(i);
-}
-
 }  // namespace
 
 void exchange_sort(Point* move, std::uint8_t* key, int n) {
-  if (n <= 64) {
-    exchange_sort_masked<1>(move, key, n);
-  } else if (n <= 128) {
-    exchange_sort_masked<2>(move, key, n);
-  } else {
-    exchange_sort_long(move, key, n);
-  }
+  ExchangeSortRows rows;
+  rows.start(move, key, n);
+  for (int i = 0; i < n; ++i) rows.next();
 }
 
+// The keys are counted by value, so that a row knows the largest key left without reading
+// the keys after it.
 void ExchangeSortRows::start(Point* moves, std::uint8_t* keys, int count) {
   moves_ = moves;
+  keys_ = keys;
   count_ = count;
   next_ = 0;
-  if (count <= 64) {
-    narrow_.start(moves, keys, count);
-  } else if (count <= 128) {
-    wide_.start(moves, keys, count);
-  } else {
-    exchange_sort_long(moves, keys, count);
+  top_ = 0;
+  std::memset(left_, 0, sizeof left_);
+  for (int i = 0; i < count; ++i) {
+    ++left_[keys[i]];
+    top_ = std::max<int>(top_, keys[i]);
   }
 }
 
+// Position i ends with the first of the largest keys among i..n-1, and each larger key met
+// on the way pushes the one held back to its place; nothing else moves. Once the held key
+// is the largest left, the rest of the row can only compare and never swap, so the row
+// stops there.
 Point ExchangeSortRows::next() {
   const int i = next_++;
-  if (count_ <= 64)
-    narrow_.row(i);
-  else if (count_ <= 128)
-    wide_.row(i);
-  return moves_[i];
+  while (left_[top_] == 0) --top_;
+  Point* const move = moves_;
+  std::uint8_t* const key = keys_;
+  Point held = move[i];
+  int held_key = key[i];
+  // A key above the held one lies ahead while the held one is not the largest left:
+  // everything passed so far is no larger than what is held.
+  for (int j = i; held_key < top_;) {
+    j = next_above(key, j, count_, held_key);
+    std::swap(held, move[j]);
+    const int passed = key[j];
+    key[j] = static_cast<std::uint8_t>(held_key);
+    held_key = passed;
+  }
+  move[i] = held;
+  key[i] = static_cast<std::uint8_t>(held_key);
+  --left_[top_];
+  return held;
 }
 
 void SortedAfterFirst::start(MoveList& list, std::uint8_t* keys, int first_at) {

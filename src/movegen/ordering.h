@@ -5,7 +5,6 @@
 // live in one scratch array; the thinking thread never nests two calls.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/types.h"
@@ -45,30 +44,10 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
 constexpr int kMaxSortKey = 124;
 void exchange_sort(Point* moves, std::uint8_t* keys, int count);
 
-// The rows of exchange_sort for a list of at most 64 * W moves, each done only when
-// called for, in order: row(i) after start and rows 0 .. i - 1 leaves position i as the
-// whole sort would, and reads and writes positions i and on only.
-template <int W>
-class MaskedRows {
- public:
-  void start(Point* moves, std::uint8_t* keys, int count);
-  void row(int i);
-
- private:
-  using Mask = std::array<std::uint64_t, W>;
-  static constexpr int kRanks = 64 * W < kMaxSortKey + 1 ? 64 * W : kMaxSortKey + 1;
-  Point* move_;
-  std::uint8_t* key_;
-  int top_;
-  std::uint8_t key_of_rank_[kRanks];
-  std::uint8_t rank_[64 * W];
-  Mask at_least_[kRanks + 1];  // [r]: positions whose rank is r or more
-  int count_[kRanks];
-};
-
 // exchange_sort a move at a time, for a caller that may stop after the first few: after
 // start, the k-th call of next() returns the move the whole sort leaves at position
-// k - 1, and the list holds it there. A list longer than 128 moves is sorted at start.
+// k - 1, and the list holds it there. A row reads the keys eight at a time, and the keys
+// left are counted by value, so a row ends once it holds the largest.
 class ExchangeSortRows {
  public:
   void start(Point* moves, std::uint8_t* keys, int count);
@@ -76,10 +55,11 @@ class ExchangeSortRows {
 
  private:
   Point* moves_;
+  std::uint8_t* keys_;
   int count_;
   int next_;
-  MaskedRows<1> narrow_;
-  MaskedRows<2> wide_;
+  int top_;
+  std::uint16_t left_[kMaxSortKey + 1];
 };
 
 // The moves after the first of a list whose first move was tried ahead of its sort: the

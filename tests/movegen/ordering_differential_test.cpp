@@ -115,7 +115,8 @@ TEST(ShapeFlags, FlagsAndOrderEntriesAgreeWithTheTablesForEveryCodeAndSide) {
 }
 
 // Few distinct keys make long runs of ties, where the order among equals is most at risk;
-// lengths run past 64 and 128 positions, where the sort changes its bookkeeping.
+// lengths run up to 900 positions, longer than any list the engine builds, so that a row's
+// larger key lies in the eight-key words the sort reads as often as in the bytes after them.
 TEST(ExchangeSort, MatchesThePairwiseSortOnRandomKeys) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 20000; ++round) {
@@ -152,7 +153,7 @@ TEST(ExchangeSort, MatchesThePairwiseSortOnRandomKeys) {
 
 // The moves after a first tried ahead of the sort, against the plain order: the whole list
 // sorted, then the tried move rotated back to the front. Lists of distinct moves with few
-// distinct keys, past 64 and 128 moves too; the tried move is any of them.
+// distinct keys, up to 300 moves; the tried move is any of them.
 TEST(ExchangeSort, MovesAfterATriedFirstMatchSortingThenBringingItToTheFront) {
   std::mt19937 rng(8086);
   for (int round = 0; round < 5000; ++round) {
