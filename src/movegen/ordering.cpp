@@ -50,6 +50,17 @@ static_assert(4 * (kOpenThreeKey + kTwoKey) < kFourKey);
 MoveList fours_found;
 MoveList answers_found;
 
+// The positions keep_fours_and_answers reads again, for a list of up to kKeyCapacity moves
+// (a longer one takes them from the heap, as its keys do).
+int passing_scratch[kKeyCapacity];
+std::vector<int> oversized_passing;
+
+int* passing_storage(int count) {
+  if (count <= kKeyCapacity) return passing_scratch;
+  oversized_passing.resize(static_cast<std::size_t>(count));
+  return oversized_passing.data();
+}
+
 // The forced list: every four-maker once per line it makes a four on, then every answer
 // to the opponent's three once per line it answers on, each in list order. Only reached
 // when the opponent has a three to answer, first answered by move `answer_at`. The scan
@@ -64,13 +75,20 @@ MoveList answers_found;
   for (int i = 0; i < answer_at; ++i)
     for (int lines = key[i] / kFourKey; lines > 0; --lines) fours.push_back(list[i]);
   const std::uint8_t* flags_of = shape_tables.flags[side - 1];
+  // Most moves make no four and answer nothing: one test passes them over whole. Which
+  // moves pass follows no pattern, so they are listed without a branch, each written and
+  // kept by moving the end of the list on, and read again afterwards.
+  int* const passing = passing_storage(list.count);
+  int passed = 0;
   for (int i = answer_at; i < list.count; ++i) {
-    const Point move = list[i];
+    const LineCode* codes = side1_line_code[list[i].x][list[i].y];
+    passing[passed] = i;
+    passed += ((flags_of[codes[0]] | flags_of[codes[1]] | flags_of[codes[2]] | flags_of[codes[3]]) &
+               (kShapeFour | kShapeThreeDefence)) != 0;
+  }
+  for (int p = 0; p < passed; ++p) {
+    const Point move = list[passing[p]];
     const LineCode* codes = side1_line_code[move.x][move.y];
-    // Most moves make no four and answer nothing: one test passes them over whole.
-    if (!((flags_of[codes[0]] | flags_of[codes[1]] | flags_of[codes[2]] | flags_of[codes[3]]) &
-          (kShapeFour | kShapeThreeDefence)))
-      continue;
     for (int d = 0; d < 4; ++d) {
       const int flags = flags_of[codes[d]];
       if (flags & kShapeFour) fours.push_back(move);
