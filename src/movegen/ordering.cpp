@@ -22,17 +22,26 @@ namespace {
 // grown (a cell at most eight times: four fours, four answers) fits; a longer list, which
 // the engine never builds, takes its keys from the heap rather than overrun the array.
 constexpr int kKeyCapacity = 8 * kMaxCells;
+
+// Room for `count` entries: the fixed array when they fit, else the heap vector, grown to
+// the count and kept for the next call.
+template <typename T, int kCapacity>
+T* room_for(int count, T (&fixed)[kCapacity], std::vector<T>& oversized) {
+  if (count <= kCapacity) return fixed;
+  oversized.resize(static_cast<std::size_t>(count));
+  return oversized.data();
+}
+
 std::uint8_t key_scratch[kKeyCapacity];
 std::vector<std::uint8_t> oversized_keys;
 
-std::uint8_t* key_storage(int count) {
-  if (count <= kKeyCapacity) return key_scratch;
-  oversized_keys.resize(static_cast<std::size_t>(count));
-  return oversized_keys.data();
-}
+std::uint8_t* key_storage(int count) { return room_for(count, key_scratch, oversized_keys); }
 
 constexpr int kKeyLimit = 4 * (kFourKey + kOpenThreeKey + kTwoKey) + 1;
 static_assert(kKeyLimit == kMaxSortKey + 1);
+
+// 1 in every byte of a word: times a byte value, that value in every byte.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
 
 void keep_only(MoveList& list, Point move) {
   list[0] = move;
@@ -55,12 +64,6 @@ MoveList answers_found;
 int passing_scratch[kKeyCapacity];
 std::vector<int> oversized_passing;
 
-int* passing_storage(int count) {
-  if (count <= kKeyCapacity) return passing_scratch;
-  oversized_passing.resize(static_cast<std::size_t>(count));
-  return oversized_passing.data();
-}
-
 // The forced list: every four-maker once per line it makes a four on, then every answer
 // to the opponent's three once per line it answers on, each in list order. Only reached
 // when the opponent has a three to answer, first answered by move `answer_at`. The scan
@@ -78,7 +81,7 @@ int* passing_storage(int count) {
   // Most moves make no four and answer nothing: one test passes them over whole. Which
   // moves pass follows no pattern, so they are listed without a branch, each written and
   // kept by moving the end of the list on, and read again afterwards.
-  int* const passing = passing_storage(list.count);
+  int* const passing = room_for(list.count, passing_scratch, oversized_passing);
   int passed = 0;
   for (int i = answer_at; i < list.count; ++i) {
     const LineCode* codes = side1_line_code[list[i].x][list[i].y];
@@ -110,12 +113,11 @@ int* passing_storage(int count) {
 int next_above(const std::uint8_t* key, int from, int n, int held) {
   int j = from + 1;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kBytes = 0x0101010101010101u;
-    const std::uint64_t bias = kBytes * static_cast<std::uint64_t>(127 - held);
+    const std::uint64_t bias = kEveryByte * static_cast<std::uint64_t>(127 - held);
     for (; j + 8 <= n; j += 8) {
       std::uint64_t word;
       std::memcpy(&word, key + j, sizeof word);
-      const std::uint64_t above = (word + bias) & (kBytes << 7);
+      const std::uint64_t above = (word + bias) & (kEveryByte << 7);
       if (above) return j + std::countr_zero(above) / 8;
     }
   }
@@ -328,15 +330,14 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
   int n = 0;
   const RowMask columns = box_columns();
   if (columns != 0) {
-    constexpr std::uint64_t kBytes = 0x0101010101010101u;
     const int first_chunk = position.min_y & ~7;
     for (int x = position.min_x; x <= position.max_x; ++x) {
       const RowMask bits = candidate_row(x, extra[x]) & columns;
-      const std::uint64_t row = kBytes * static_cast<std::uint64_t>(x);
+      const std::uint64_t row = kEveryByte * static_cast<std::uint64_t>(x);
       for (int base = first_chunk; base <= position.max_y; base += 8) {
         const unsigned chunk = (bits >> base) & 0xffu;
         const std::uint64_t cells =
-            kBitPositions.at[chunk] + kBytes * static_cast<std::uint64_t>(base);
+            kBitPositions.at[chunk] + kEveryByte * static_cast<std::uint64_t>(base);
         std::memcpy(xs + n, &row, sizeof row);
         std::memcpy(ys + n, &cells, sizeof cells);
         n += kBitPositions.count[chunk];
