@@ -37,8 +37,8 @@ std::vector<std::uint8_t> oversized_keys;
 
 std::uint8_t* key_storage(int count) { return room_for(count, key_scratch, oversized_keys); }
 
-constexpr int kKeyLimit = 4 * (kFourKey + kOpenThreeKey + kTwoKey) + 1;
-static_assert(kKeyLimit == kMaxSortKey + 1);
+// The sort counts the keys left by value, in a table of kMaxSortKey + 1 entries.
+static_assert(4 * (kFourKey + kOpenThreeKey + kTwoKey) == kMaxSortKey);
 
 // 1 in every byte of a word: times a byte value, that value in every byte.
 constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
