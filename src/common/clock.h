@@ -59,6 +59,15 @@ inline std::int64_t node_clock_ms() {
   return now_ms();
 }
 
+// Counts `calls` calls of node_clock_ms at once, when none of them would read the clock: each
+// would return the last reading. For a search that knows what that many node checks would
+// find without making them. False, with nothing counted, when one of them would read.
+inline bool skip_node_clock_calls(int calls) {
+  if (detail::node_clock.calls_left <= calls) return false;
+  detail::node_clock.calls_left -= calls;
+  return true;
+}
+
 // The reading node_clock_ms last returned, without counting a call: never ahead of the
 // clock, and at most kNodeClockStride node checks behind it.
 inline std::int64_t last_node_clock_reading() { return detail::node_clock.last_reading; }

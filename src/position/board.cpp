@@ -81,6 +81,7 @@ inline Key shift_in(Key key, int draw) { return (key << 15) | static_cast<Key>(d
 void load_position(Board& board) {
   Position& p = position;
   p.board = &board;
+  if (++p.loads == 0) p.loads = 1;
   p.width = board.width;
   p.height = board.height;
   const int width = p.width;

@@ -39,6 +39,10 @@ struct Position {
   };
   SavedRows saved_rows[kMaxCells];
   int marking_stones = 0;
+  // The loads so far, this one included, never 0: what a search learns of the positions
+  // of one load (whose Zobrist keys and root marks are its own) is stamped with it. It
+  // comes round to a number seen before only after 2^32 - 1 loads.
+  std::uint32_t loads = 0;
 };
 
 extern Position position;

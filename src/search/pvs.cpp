@@ -14,6 +14,7 @@
 #include "position/window_eval.h"
 #include "search/best_move_memory.h"
 #include "search/combo_presearch.h"
+#include "search/node_memo.h"
 #include "search/turn.h"
 
 namespace orin {
@@ -77,6 +78,38 @@ inline int leaf_value(int total, int side, int root_side) {
 }
 
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
+
+// The nodes that read and fill the node memo: those whose children are leaves and their
+// parents, which make nine gathers in ten. Nodes higher up are few, and are met again mostly
+// in the next iteration, where a remembered move goes first instead.
+constexpr int kMemoDepth = 2;
+
+// What a node whose children are leaves, searched with a null window, would find trying
+// its moves in order, when its memo entry tells: that the first move cuts, or that no move
+// does. In a null window no leaf is searched twice (a value strictly inside the window is
+// impossible), so trying k moves counts k leaves, each of whose node checks returns the last
+// reading when no clock read falls among them. Returns the node's value, with the leaves
+// counted and the move recorded as trying them would have; nothing when the entry does not
+// tell, or when a node check among the leaves' would read the clock. Kept out of line:
+// inlined into interior_value it enlarged the frame every node sets up, and bench ran 8%
+// slower.
+[[gnu::noinline]] std::optional<int> settled_from_memo(SearchState& state,
+                                                       const NodeMemoEntry& entry, int beta,
+                                                       Key key, int ply) {
+  if (entry.first_known && entry.first_value > beta) {
+    if (!skip_node_clock_calls(1)) return std::nullopt;
+    ++state.node_count;
+    remember(state, key, entry.first_move(), ply);
+    return entry.first_value;
+  }
+  if (entry.ties > 0 && entry.best_value <= beta) {
+    if (!skip_node_clock_calls(entry.count)) return std::nullopt;
+    state.node_count += entry.count;
+    remember(state, key, entry.tie(static_cast<int>(next_random() % entry.ties)), ply);
+    return entry.best_value;
+  }
+  return std::nullopt;
+}
 
 // What a node keeps beside its candidate list while it searches: its sort keys, the sort
 // itself and the moves tied for best, one set for each remaining depth. A node uses the
@@ -145,27 +178,56 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   std::uint8_t* const keys = scratch.keys;
   int first_largest = 0;
   Ordering ordering = Ordering::kCut;
-  if (must_block) {
-    list.push_back(block);
-  } else {
-    // Gathered and ordered in one pass. No move makes a five or blocks one here, which
-    // spares ordering the search for them.
-    ordering = gather_five_free_ordered(list, marks_lack_last_move ? last_move : kNoMove, opponent,
-                                        side, keys, first_largest);
-    if (list.count == 0) return 0;
-  }
-  const bool sort_pending = ordering == Ordering::kUnsorted;
+  const Point gathered_after = marks_lack_last_move ? last_move : kNoMove;
 
   // Try the previous iteration's choice first. Half the nodes cut on their first move, so
   // the sort waits until a second move is wanted.
   const std::optional<Point> remembered =
       may_be_remembered ? best_move_memory.lookup(key) : std::nullopt;
-  int first_at = 0;
-  if (sort_pending) {
-    first_at = front_first_move(list, first_largest, remembered);
-  } else if (remembered) {
-    bring_to_front(list, *remembered);
+
+  // The node memo stands in for the gather while only the first move is tried, which is
+  // then the ordering's own first: at nodes low in the tree with no remembered move. A node
+  // met again lists its moves only once a second one is wanted; until then `list` is empty.
+  NodeMemoEntry* const memo = !must_block && depth <= kMemoDepth && ply != 0 && !remembered
+                                  ? &node_memo_slot(key)
+                                  : nullptr;
+  const bool listed = memo == nullptr || !node_memo_holds(*memo, key, side, root_side);
+  Point first_move;
+  int count;
+  if (must_block) {
+    list.push_back(block);
+  } else if (listed) {
+    // Gathered and ordered in one pass. No move makes a five or blocks one here, which
+    // spares ordering the search for them.
+    ordering = gather_five_free_ordered(list, gathered_after, opponent, side, keys, first_largest);
+    if (list.count == 0) return 0;
+    if (memo != nullptr)
+      node_memo_learn_order(*memo, key, side, root_side,
+                            ordering == Ordering::kUnsorted ? list[first_largest] : list[0],
+                            list.count, ordering);
+  } else {
+    if (depth == 1 && beta - alpha == 1) {
+      if (const std::optional<int> value = settled_from_memo(state, *memo, beta, key, ply))
+        return *value;
+    }
+    ordering = static_cast<Ordering>(memo->ordering);
+    first_move = memo->first_move();
+    count = memo->count;
   }
+  const bool sort_pending = ordering == Ordering::kUnsorted;
+
+  int first_at = 0;
+  if (listed) {
+    if (sort_pending) {
+      first_at = front_first_move(list, first_largest, remembered);
+    } else if (remembered) {
+      bring_to_front(list, *remembered);
+    }
+    first_move = list[0];
+    count = list.count;
+  }
+  // What a node whose children are leaves learns of its moves' values, for the next time.
+  const bool learns_values = memo != nullptr && depth == 1;
 
   const bool at_root = depth == state.iteration_depth;
   // A leaf reads only the window total, so for leaf children nothing is placed: each is
@@ -182,15 +244,22 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // value lies strictly between alpha and beta is searched again with the full window for
   // its exact value; at or below alpha it is no better than a move already searched, and
   // at or above beta its lower bound already says all the node needs.
-  const Point first_move = list[0];
   SortedAfterFirst& rest = scratch.rest;
-  for (int i = 0; i < list.count; ++i) {
+  for (int i = 0; i < count; ++i) {
+    if (i == 1 && !listed) {
+      // The same list and order as when the memo learned them: the candidates and their
+      // keys depend on the stones alone.
+      gather_five_free_ordered(list, gathered_after, opponent, side, keys, first_largest);
+      if (sort_pending) first_at = front_first_move(list, first_largest, std::nullopt);
+      assert(list.count == count && list[0] == first_move);
+    }
     if (i == 1 && sort_pending) rest.start(list, keys, first_at);
-    const Point move = i >= 1 && sort_pending ? rest.next() : list[i];
+    const Point move = i == 0 ? first_move : sort_pending ? rest.next() : list[i];
     int leaf_total = 0;
     if (full_make) {
-      best_move_memory.prefetch(key ^ position.zobrist[side][move.x][move.y],
-                                best_move_memory.may_hold(ply + 1));
+      const Key child_key = key ^ position.zobrist[side][move.x][move.y];
+      best_move_memory.prefetch(child_key, best_move_memory.may_hold(ply + 1));
+      if (depth - 1 <= kMemoDepth) node_memo_prefetch(child_key);
       apply_window_change(move.x, move.y, side, 0, root_side);
       make_for_child(move, side, depth - 1);
     } else {
@@ -215,6 +284,11 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
       make_for_child(move, 0, depth - 1);
     }
 
+    // A value found once the budget ran out is no value: the memo learns none.
+    if (learns_values && i == 0 && !state.stop_search) {
+      memo->first_value = value;
+      memo->first_known = 1;
+    }
     if (value >= best) {
       if (value > best) ties.clear();
       ties.push_back(move);
@@ -246,6 +320,14 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // reach on a real board; should one ever leave the ties empty, the first ordered move
   // stands in.
   if (ties.empty()) ties.push_back(first_move);
+  if (learns_values && !state.stop_search && ties.count <= 2) {
+    memo->best_value = best;
+    memo->ties = static_cast<std::uint8_t>(ties.count);
+    for (int t = 0; t < ties.count; ++t) {
+      memo->tie_x[t] = static_cast<std::uint8_t>(ties[t].x);
+      memo->tie_y[t] = static_cast<std::uint8_t>(ties[t].y);
+    }
+  }
   const Point chosen = ties[next_random() % ties.count];
   if (at_root) state.best_root_move = chosen;
   remember(state, key, chosen, ply);

@@ -40,6 +40,20 @@ TEST_F(NodeClockTest, AFreshReadingRestartsTheStride) {
   EXPECT_EQ(node_clock_ms(), 3);
 }
 
+// Skipping k calls must leave the clock exactly where k calls would: refused whole when one
+// of them would read, so that the read still happens on a real call.
+TEST_F(NodeClockTest, SkippedCallsCountAsCallsThatWouldNotRead) {
+  set_clock_source_for_test(counting_clock, 8);
+  now_ms();  // 7 calls repeat this reading, the 8th reads
+  EXPECT_TRUE(skip_node_clock_calls(3));
+  EXPECT_FALSE(skip_node_clock_calls(5)) << "the 5th of these would read";
+  EXPECT_TRUE(skip_node_clock_calls(4));
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(node_clock_ms(), 2) << "after 3 + 4 skipped calls, the 8th reads";
+  EXPECT_FALSE(skip_node_clock_calls(8));
+  EXPECT_TRUE(skip_node_clock_calls(7));
+}
+
 TEST_F(NodeClockTest, TestSourcesAreReadAtEveryNodeUnlessAskedOtherwise) {
   set_clock_source_for_test(counting_clock);
   for (int call = 1; call <= 5; ++call) EXPECT_EQ(node_clock_ms(), call);
