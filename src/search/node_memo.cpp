@@ -2,7 +2,8 @@
 
 namespace orin {
 
-NodeMemoEntry node_memo[std::size_t{1} << kNodeMemoBits];
+// Two entries to a cache line, none across two.
+alignas(64) NodeMemoEntry node_memo[std::size_t{1} << kNodeMemoBits];
 
 namespace detail {
 bool node_memo_enabled = true;

@@ -53,7 +53,7 @@ static_assert(sizeof(NodeMemoEntry) == 32);
 // the shape tables. A larger table finds more positions again but waits on memory for every
 // node that looks one up: 2^15 entries ran no faster, and 2^17 ran 10% slower.
 constexpr int kNodeMemoBits = 13;
-extern NodeMemoEntry node_memo[std::size_t{1} << kNodeMemoBits];
+alignas(64) extern NodeMemoEntry node_memo[std::size_t{1} << kNodeMemoBits];
 
 constexpr std::uint8_t node_memo_sides(int side, int root_side) {
   return static_cast<std::uint8_t>(side | root_side << 2);
