@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "common/prefetch.h"
+
 namespace orin {
 
 namespace {
@@ -164,16 +166,12 @@ std::optional<Point> BestMoveMemory::lookup(Key key) const {
 }
 
 void BestMoveMemory::prefetch(Key key, bool lookup_too) const {
-#if defined(__GNUC__)
   const Map& current = maps_[current_];
-  __builtin_prefetch(&current.slots[current.home(key)]);
+  orin::prefetch(&current.slots[current.home(key)]);
   if (lookup_too) {
     const Map& previous = maps_[1 - current_];
-    __builtin_prefetch(&previous.slots[previous.home(key)]);
+    orin::prefetch(&previous.slots[previous.home(key)]);
   }
-#else
-  (void)key, (void)lookup_too;
-#endif
 }
 
 void BestMoveMemory::record(Key key, Point move, int ply) {

@@ -19,7 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
+#include "common/prefetch.h"
 #include "common/types.h"
 #include "movegen/ordering.h"
 #include "position/board.h"
@@ -93,14 +95,26 @@ inline void node_memo_learn_order(NodeMemoEntry& entry, Key key, int side, int r
   entry.ties = 0;
 }
 
-// Starts loading the slot of the position `key`, which the search is about to enter.
-inline void node_memo_prefetch(Key key) {
-#if defined(__GNUC__)
-  __builtin_prefetch(&node_memo_slot(key));
-#else
-  (void)key;
-#endif
+// For a node whose children are leaves: the value of the first move of its order.
+inline void node_memo_learn_first_value(NodeMemoEntry& entry, int value) {
+  entry.first_value = value;
+  entry.first_known = 1;
 }
+
+// For a node whose children are leaves, once every move was tried: the best value and the
+// moves tied for it, in the order tried, when there are no more than the entry holds.
+inline void node_memo_learn_best(NodeMemoEntry& entry, int best, const MoveList& ties) {
+  if (ties.count > static_cast<int>(std::size(entry.tie_x))) return;
+  entry.best_value = best;
+  entry.ties = static_cast<std::uint8_t>(ties.count);
+  for (int t = 0; t < ties.count; ++t) {
+    entry.tie_x[t] = static_cast<std::uint8_t>(ties[t].x);
+    entry.tie_y[t] = static_cast<std::uint8_t>(ties[t].y);
+  }
+}
+
+// Starts loading the slot of the position `key`, which the search is about to enter.
+inline void node_memo_prefetch(Key key) { prefetch(&node_memo_slot(key)); }
 
 // Tests only: with false, no entry is ever found, and the search runs as if it had no memo.
 void enable_node_memo_for_test(bool enabled);

@@ -246,14 +246,16 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // at or above beta its lower bound already says all the node needs.
   SortedAfterFirst& rest = scratch.rest;
   for (int i = 0; i < count; ++i) {
-    if (i == 1 && !listed) {
-      // The same list and order as when the memo learned them: the candidates and their
-      // keys depend on the stones alone.
-      gather_five_free_ordered(list, gathered_after, opponent, side, keys, first_largest);
-      if (sort_pending) first_at = front_first_move(list, first_largest, std::nullopt);
-      assert(list.count == count && list[0] == first_move);
+    if (i == 1) {
+      if (!listed) {
+        // The same list and order as when the memo learned them: the candidates and their
+        // keys depend on the stones alone.
+        gather_five_free_ordered(list, gathered_after, opponent, side, keys, first_largest);
+        if (sort_pending) first_at = front_first_move(list, first_largest, std::nullopt);
+        assert(list.count == count && list[0] == first_move);
+      }
+      if (sort_pending) rest.start(list, keys, first_at);
     }
-    if (i == 1 && sort_pending) rest.start(list, keys, first_at);
     const Point move = i == 0 ? first_move : sort_pending ? rest.next() : list[i];
     int leaf_total = 0;
     if (full_make) {
@@ -285,10 +287,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     }
 
     // A value found once the budget ran out is no value: the memo learns none.
-    if (learns_values && i == 0 && !state.stop_search) {
-      memo->first_value = value;
-      memo->first_known = 1;
-    }
+    if (learns_values && i == 0 && !state.stop_search) node_memo_learn_first_value(*memo, value);
     if (value >= best) {
       if (value > best) ties.clear();
       ties.push_back(move);
@@ -320,14 +319,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // reach on a real board; should one ever leave the ties empty, the first ordered move
   // stands in.
   if (ties.empty()) ties.push_back(first_move);
-  if (learns_values && !state.stop_search && ties.count <= 2) {
-    memo->best_value = best;
-    memo->ties = static_cast<std::uint8_t>(ties.count);
-    for (int t = 0; t < ties.count; ++t) {
-      memo->tie_x[t] = static_cast<std::uint8_t>(ties[t].x);
-      memo->tie_y[t] = static_cast<std::uint8_t>(ties[t].y);
-    }
-  }
+  if (learns_values && !state.stop_search) node_memo_learn_best(*memo, best, ties);
   const Point chosen = ties[next_random() % ties.count];
   if (at_root) state.best_root_move = chosen;
   remember(state, key, chosen, ply);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/prefetch.h"
 #include "common/types.h"
 #include "threat/combo_search.h"
 
@@ -108,11 +109,7 @@ inline ComboEntry& combo_cache_entry(Key hash, bool fours_only, int attacker) {
 // Asks the processor to start loading the entry a later probe or store of this position
 // will read. A hint only: it changes no entry and no counter.
 inline void combo_cache_prefetch(Key hash, int attacker, bool fours_only) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(&combo_cache_entry(hash, fours_only, attacker));
-#else
-  (void)hash, (void)attacker, (void)fours_only;
-#endif
+  prefetch(&combo_cache_entry(hash, fours_only, attacker));
 }
 
 // The search's probes and stores. Depths run from 0 to kComboCacheMaxDepth.
@@ -217,9 +214,7 @@ inline void carry_out(const PendingCall& call) {
 
 inline void enqueue(ComboEntry& slot, Key hash, int depth, std::uintptr_t store_bit) {
   // Asked for now, read when carried out.
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(&slot);
-#endif
+  prefetch(&slot);
   PendingCall& place = call_queue.place[call_queue.next];
   carry_out(place);
   place = {reinterpret_cast<std::uintptr_t>(&slot) | store_bit, combo_entry(hash, depth).word};
