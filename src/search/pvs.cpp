@@ -201,10 +201,6 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     // spares ordering the search for them.
     ordering = gather_five_free_ordered(list, gathered_after, opponent, side, keys, first_largest);
     if (list.count == 0) return 0;
-    if (memo != nullptr)
-      node_memo_learn_order(*memo, key, side, root_side,
-                            ordering == Ordering::kUnsorted ? list[first_largest] : list[0],
-                            list.count, ordering);
   } else {
     if (depth == 1 && beta - alpha == 1) {
       if (const std::optional<int> value = settled_from_memo(state, *memo, beta, key, ply))
@@ -225,6 +221,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     }
     first_move = list[0];
     count = list.count;
+    // With no remembered move, the list's front is the ordering's own first move.
+    if (memo != nullptr)
+      node_memo_learn_order(*memo, key, side, root_side, first_move, count, ordering);
   }
   // What a node whose children are leaves learns of its moves' values, for the next time.
   const bool learns_values = memo != nullptr && depth == 1;
