@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <new>
 
-#include "common/prefetch.h"
-
 namespace orin {
 
 namespace {
@@ -22,6 +20,7 @@ BestMoveMemory::BestMoveMemory(int max_bits) : max_bits_(std::max(max_bits, kMin
 }
 
 void BestMoveMemory::set_max_bits(int max_bits) {
+  flush_records();
   max_bits_ = std::max(max_bits, kMinBits);
   for (int i = 0; i < 2; ++i) {
     if (maps_[i].pages.capacity() != std::size_t{1} << max_bits_) {
@@ -165,18 +164,23 @@ std::optional<Point> BestMoveMemory::lookup(Key key) const {
   }
 }
 
-void BestMoveMemory::prefetch(Key key, bool lookup_too) const {
-  const Map& current = maps_[current_];
-  orin::prefetch(&current.slots[current.home(key)]);
-  if (lookup_too) {
-    const Map& previous = maps_[1 - current_];
-    orin::prefetch(&previous.slots[previous.home(key)]);
-  }
-}
-
 void BestMoveMemory::record(Key key, Point move, int ply) {
   Map& map = maps_[current_];
   map.deepest_ply = std::max(map.deepest_ply, ply);
+  store(key, move);
+}
+
+// The oldest first, as they were recorded.
+void BestMoveMemory::flush_records() {
+  for (int i = pending_count_; i > 0; --i) {
+    const PendingRecord& record = pending_[(next_pending_ + kPendingRecords - i) % kPendingRecords];
+    store(record.key, record.move);
+  }
+  pending_count_ = 0;
+}
+
+void BestMoveMemory::store(Key key, Point move) {
+  Map& map = maps_[current_];
   const bool room = map.make_room();
   Slot& slot = map.probe(key);
   if (slot.stamp != map.stamp) {
@@ -190,11 +194,13 @@ void BestMoveMemory::record(Key key, Point move, int ply) {
 }
 
 void BestMoveMemory::begin_iteration() {
+  flush_records();
   current_ = 1 - current_;
   maps_[current_].clear();
 }
 
 void BestMoveMemory::reset() {
+  flush_records();
   maps_[0].clear();
   maps_[1].clear();
 }

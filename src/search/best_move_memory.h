@@ -13,6 +13,7 @@
 // a small table inside the memory object: the search plays on with poorer move ordering.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <span>
 
 #include "common/pages.h"
+#include "common/prefetch.h"
 #include "common/types.h"
 
 namespace orin {
@@ -82,6 +84,15 @@ class BestMoveMemory {
   // Into `current`, overwriting. `ply` is how far below the root of its search the
   // position was met.
   void record(Key key, Point move, int ply);
+  // record, carried out a few records later (the search's form). Nothing reads `current`
+  // while it takes records, so a record need not reach its slot where the search stands: it
+  // waits in a short queue while the slot is loaded, instead of the search waiting for a
+  // random write into a large table. The queue keeps the order of the records, and every
+  // call that reads or changes the maps otherwise (begin_iteration, reset, set_max_bits,
+  // current_size, flush_records) carries out what waits first, so each map then holds
+  // exactly what recording at once would have left there.
+  void record_later(Key key, Point move, int ply);
+  void flush_records();
   // False when `previous` holds no position met at `ply` or nearer the root. A search
   // places one stone a ply, so positions met at different plies differ in their number of
   // stones and in their keys (but for a collision of two hashes, which the keys are taken
@@ -90,12 +101,18 @@ class BestMoveMemory {
   bool may_hold(int ply) const { return ply <= maps_[1 - current_].deepest_ply; }
   void begin_iteration();                      // previous := current; current := empty
   void reset();                                // both empty
-  // Starts loading the slot that record of `key` will probe first and, with `lookup_too`,
-  // the one lookup will; the search asks for a node's slots before it makes the move that
-  // leads there, so the memory latency hides behind the move and the node's generation.
-  void prefetch(Key key, bool lookup_too) const;
+  // Starts loading the slot that lookup of `key` will probe first; the search asks for a
+  // node's slot before it makes the move that leads there, so the memory latency hides behind
+  // the move and the node's generation. record_later asks for its own slot.
+  void prefetch_lookup(Key key) const {
+    const Map& previous = maps_[1 - current_];
+    orin::prefetch(&previous.slots[previous.home(key)]);
+  }
 
-  int current_size() const { return maps_[current_].size; }
+  int current_size() {
+    flush_records();
+    return maps_[current_].size;
+  }
 
  private:
   // 12 bytes, where a Key member would pad the slot to 16: a map backs a quarter fewer pages,
@@ -136,13 +153,40 @@ class BestMoveMemory {
     Slot& probe(Key key);  // the key's slot, or the free slot that ends its run
   };
 
+  // A record waiting in the queue. A ring of eight: the search records about once every
+  // four nodes, so a record is carried out some thirty nodes after its slot was asked for,
+  // longer than the slot takes to arrive from memory.
+  struct PendingRecord {
+    Key key;
+    Point move;
+  };
+  static constexpr int kPendingRecords = 8;
+  void store(Key key, Point move);  // into `current`, at once
+
   Map maps_[2];
   int current_ = 0;  // the other map is `previous`
   int max_bits_;
+  PendingRecord pending_[kPendingRecords];
+  int pending_count_ = 0;
+  int next_pending_ = 0;  // the place the next record takes: the oldest once the ring is full
   // Each map's own, left unwritten until a map falls back on it; kept after the fields the
   // search reads, so those stay together.
   Slot small_tables_[2][std::size_t{1} << kSmallBits];
 };
+
+inline void BestMoveMemory::record_later(Key key, Point move, int ply) {
+  Map& map = maps_[current_];
+  map.deepest_ply = std::max(map.deepest_ply, ply);
+  // Asked for now, written when carried out.
+  orin::prefetch(&map.slots[map.home(key)]);
+  PendingRecord& place = pending_[next_pending_];
+  if (pending_count_ == kPendingRecords)
+    store(place.key, place.move);
+  else
+    ++pending_count_;
+  place = {key, move};
+  next_pending_ = (next_pending_ + 1) % kPendingRecords;
+}
 
 extern BestMoveMemory best_move_memory;
 

@@ -66,7 +66,7 @@ inline bool enter_node(SearchState& state) {
 // deadline while the system zeroes a new table's pages.
 inline void remember(const SearchState& state, Key key, Point move, int ply) {
   if (last_node_clock_reading() - state.search_start > last_iteration_start(state)) return;
-  best_move_memory.record(key, move, ply);
+  best_move_memory.record_later(key, move, ply);
 }
 
 // Leaf: score by the window total. It reads nothing else of the position, which lets a
@@ -154,9 +154,9 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
   // two plies of this one: nine nodes in ten skip the lookup and its prefetch.
   const int ply = state.iteration_depth - depth;
   const bool may_be_remembered = best_move_memory.may_hold(ply);
-  // A node's slots were asked for by its parent before the move that made it (below), which
-  // leaves the memory more time to answer; only the root asks for its own.
-  if (ply == 0) best_move_memory.prefetch(key, may_be_remembered);
+  // A node's lookup slot was asked for by its parent before the move that made it (below),
+  // which leaves the memory more time to answer; only the root asks for its own.
+  if (ply == 0 && may_be_remembered) best_move_memory.prefetch_lookup(key);
 
   // A five to make wins outright, with nothing to search or remember. Ordering would find
   // it among the candidates; the four windows tell at once whether there is one.
@@ -259,7 +259,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     int leaf_total = 0;
     if (full_make) {
       const Key child_key = key ^ position.zobrist[side][move.x][move.y];
-      best_move_memory.prefetch(child_key, best_move_memory.may_hold(ply + 1));
+      if (best_move_memory.may_hold(ply + 1)) best_move_memory.prefetch_lookup(child_key);
       if (depth - 1 <= kMemoDepth) node_memo_prefetch(child_key);
       apply_window_change(move.x, move.y, side, 0, root_side);
       make_for_child(move, side, depth - 1);
@@ -329,7 +329,12 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
 
 int pvs_search(int depth, int side, int root_side, int alpha, int beta) {
   assert(depth <= kMaxSearchDepth);  // each remaining depth has one scratch set
-  return child_value(depth, side, root_side, alpha, beta);
+  const int value = child_value(depth, side, root_side, alpha, beta);
+  // The records still waiting are carried out before the search returns: outside a search
+  // the queue is empty, and a map grows, when it must, within the turn whose records
+  // filled it.
+  best_move_memory.flush_records();
+  return value;
 }
 
 }  // namespace orin

@@ -124,6 +124,59 @@ TEST(BestMoveMemory, AgreesWithPlainMapsOverManyIterations) {
   }
 }
 
+// The search's queued records against records carried out at once, over iterations, turns
+// and bounds: the same moves must be found, the same positions dropped once a map is full,
+// and the same sizes held. Keys come back within a queue's length of each other, so the
+// queue's order decides which move a position keeps. Each call that reads or changes the
+// maps is made with records waiting, and must carry them out first.
+TEST(BestMoveMemory, RecordsCarriedOutLaterLeaveWhatRecordsAtOnceLeave) {
+  struct Case {
+    int max_bits;
+    int records;  // an iteration's
+  };
+  // 2^16 slots fill and then only overwrite; 2^18 grow on the way.
+  for (const Case c : {Case{16, 70'000}, Case{18, 150'000}}) {
+    SCOPED_TRACE(c.max_bits);
+    BestMoveMemory plain(c.max_bits);
+    BestMoveMemory queued(c.max_bits);
+    std::mt19937_64 random(23);
+    std::vector<Key> seen;
+    for (int iteration = 0; iteration < 8; ++iteration) {
+      SCOPED_TRACE(iteration);
+      seen.clear();
+      for (int i = 0; i < c.records; ++i) {
+        // A key met a few records before comes back often, within the queue's reach.
+        const Key key =
+            i > 8 && random() % 4 == 0 ? seen[seen.size() - 1 - random() % 8] : random();
+        seen.push_back(key);
+        const Point move{static_cast<int>(random() % 20), i % 20};
+        const int ply = static_cast<int>(random() % 12);
+        plain.record(key, move, ply);
+        queued.record_later(key, move, ply);
+      }
+      if (iteration % 2 == 1) {  // the even ones leave the queue to the calls below
+        ASSERT_EQ(queued.current_size(), plain.current_size());
+      }
+      if (iteration == 2) {  // the bound in force: the maps are kept
+        plain.set_max_bits(c.max_bits);
+        queued.set_max_bits(c.max_bits);
+      }
+      if (iteration == 4) {  // a new turn
+        plain.reset();
+        queued.reset();
+      }
+      if (iteration == 6) {  // a new bound: the maps start again
+        plain.set_max_bits(c.max_bits + 1);
+        queued.set_max_bits(c.max_bits + 1);
+      }
+      plain.begin_iteration();
+      queued.begin_iteration();
+      for (int ply = 0; ply < 13; ++ply) ASSERT_EQ(queued.may_hold(ply), plain.may_hold(ply));
+      for (const Key key : seen) ASSERT_EQ(queued.lookup(key), plain.lookup(key)) << key;
+    }
+  }
+}
+
 // A key whose home slot in a map of 2^bits slots is `home`: the maps take a slot's home
 // from the high bits of the key times an odd constant, which has an inverse modulo 2^64.
 Key key_at_home(std::uint64_t home, int bits, std::uint64_t low) {
