@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -125,6 +128,37 @@ int next_above(const std::uint8_t* key, int from, int n, int held) {
   return j;
 }
 
+// The position of the first of the largest of the n >= 1 keys: the largest found sixteen
+// keys at a time, then the first chunk that holds it (a chunk that would run past the list
+// is moved back to end with it; the keys it reads again hold no match). Finding it after
+// the scan that keys the moves spares that loop a comparison chaining each key to the one
+// before.
+int first_of_largest(const std::uint8_t* key, int n) {
+#ifdef __SSE2__
+  if (n >= 16) {
+    auto chunk = [&](int from) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + std::min(from, n - 16)));
+    };
+    __m128i top = chunk(0);
+    for (int from = 16; from < n; from += 16) top = _mm_max_epu8(top, chunk(from));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 8));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 4));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 2));
+    top = _mm_max_epu8(top, _mm_srli_si128(top, 1));
+    top = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(top)));
+    for (int from = 0;; from += 16) {
+      const unsigned found =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk(from), top)));
+      if (found != 0) return std::min(from, n - 16) + std::countr_zero(found);
+    }
+  }
+#endif
+  int first = 0;
+  for (int i = 1; i < n; ++i)
+    if (key[i] > key[first]) first = i;
+  return first;
+}
+
 }  // namespace
 
 void exchange_sort(Point* move, std::uint8_t* key, int n) {
@@ -197,7 +231,7 @@ namespace {
 // turns the call into the forced list; the keys gathered along the way are used only when
 // none of these turns up. The moves are offered one at a time, in list order, with their
 // line codes.
-template <bool five_free>
+template <bool five_free, bool finds_largest = true>
 class OrderScan {
  public:
   enum Step { kGoOn, kFiveFound, kStop };
@@ -214,7 +248,7 @@ class OrderScan {
     const unsigned sum = entry_[codes[0]] + entry_[codes[1]] + entry_[codes[2]] + entry_[codes[3]];
     const int move_key = static_cast<int>(sum & kOrderKeyMask);
     key_[i] = static_cast<std::uint8_t>(move_key);
-    if (move_key > largest_) {
+    if (finds_largest && move_key > largest_) {
       largest_ = move_key;
       first_largest_ = i;
     }
@@ -346,18 +380,21 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
   }
   list.clear();
   Point* const out = list.data();  // a board's cells fit inline
-  OrderScan<true> scan(side, key);
+  using Scan = OrderScan<true, false>;
+  Scan scan(side, key);
   int i = 0;
   while (i < n) {
     out[i] = {xs[i], ys[i]};
     const auto step = scan.offer(i, side1_line_code[xs[i]][ys[i]]);
-    if (step == OrderScan<true>::kFiveFound) return scan.five(list, out[i], first_largest);
+    if (step == Scan::kFiveFound) return scan.five(list, out[i], first_largest);
     ++i;
-    if (step == OrderScan<true>::kStop) break;
+    if (step == Scan::kStop) break;
   }
   for (; i < n; ++i) out[i] = {xs[i], ys[i]};
   list.count = n;
-  return scan.finish(list, first_largest);
+  const Ordering ordering = scan.finish(list, first_largest);
+  if (ordering == Ordering::kUnsorted) first_largest = first_of_largest(key, n);
+  return ordering;
 }
 
 }  // namespace orin

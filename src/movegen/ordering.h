@@ -35,7 +35,7 @@ Ordering order_five_free_moves_unsorted(MoveList& list, int side, std::uint8_t* 
 // The candidates and their order in one pass: `list` becomes gather_candidates(), or
 // gather_candidates_after(move, move_side) when `move` is not kNoMove, and the call then
 // does and returns what order_five_free_moves_unsorted(list, side, keys, first_largest)
-// would.
+// would; `first_largest`, like the keys, only when that is kUnsorted.
 Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
                                   std::uint8_t* keys, int& first_largest);
 

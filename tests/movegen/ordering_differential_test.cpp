@@ -322,7 +322,8 @@ TEST(OrderMoves, FourWindowsNameTheFiveAndTheBlockOrderingFinds) {
 // the ordering: random boards and places and lifts, for both sides, with the plain gather
 // and with a stone placed without marks (gather_candidates_after), fives and five-blocks
 // included. The list, what was done with it and, for a list left to sort, the keys and the
-// first largest must come out the same.
+// first largest must come out the same. Lists of every length meet the largest key in the
+// first sixteen, in a later chunk and in the chunk moved back to end with the list.
 TEST(OrderMoves, GatheringAndOrderingInOnePassDoesWhatTheTwoDo) {
   std::mt19937 rng(5151);
   auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -359,9 +360,9 @@ TEST(OrderMoves, GatheringAndOrderingInOnePassDoesWhatTheTwoDo) {
                   ordering)
             << where;
         ASSERT_EQ(points_of(got), points_of(want)) << where;
-        ASSERT_EQ(got_first, want_first) << where;
         if (ordering == Ordering::kUnsorted) {
           ASSERT_EQ(got_keys, want_keys) << where;
+          ASSERT_EQ(got_first, want_first) << where;
         }
         unsorted += ordering == Ordering::kUnsorted;
         cut += ordering == Ordering::kCut;
