@@ -67,33 +67,37 @@ MoveList answers_found;
 int passing_scratch[kKeyCapacity];
 std::vector<int> oversized_passing;
 
-// The forced list: every four-maker once per line it makes a four on, then every answer
-// to the opponent's three once per line it answers on, each in list order. Only reached
-// when the opponent has a three to answer, first answered by move `answer_at`. The scan
-// that found it has given every move before it a key and found none of them answering, so
-// those moves are taken from their keys; the rest read the tables again.
-[[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int side, const std::uint8_t* key,
-                                              int answer_at) {
+// The forced list, made `list`: every four-maker once per line it makes a four on, then
+// every answer to the opponent's three once per line it answers on, each in the order of
+// the `count` moves cell_at(i) gives. Only reached when the opponent has a three to
+// answer, first answered by move `answer_at`. The scan that found it has given every move
+// before it a key and found none of them answering, so those moves are taken from their
+// keys; the rest read the tables again.
+template <typename CellAt>
+[[gnu::noinline]] void keep_fours_and_answers(MoveList& list, int count, int side,
+                                              const std::uint8_t* key, int answer_at,
+                                              CellAt cell_at) {
   MoveList& fours = fours_found;
   MoveList& answers = answers_found;
   fours.clear();
   answers.clear();
   for (int i = 0; i < answer_at; ++i)
-    for (int lines = key[i] / kFourKey; lines > 0; --lines) fours.push_back(list[i]);
+    for (int lines = key[i] / kFourKey; lines > 0; --lines) fours.push_back(cell_at(i));
   const std::uint8_t* flags_of = shape_tables.flags[side - 1];
   // Most moves make no four and answer nothing: one test passes them over whole. Which
   // moves pass follows no pattern, so they are listed without a branch, each written and
   // kept by moving the end of the list on, and read again afterwards.
-  int* const passing = room_for(list.count, passing_scratch, oversized_passing);
+  int* const passing = room_for(count, passing_scratch, oversized_passing);
   int passed = 0;
-  for (int i = answer_at; i < list.count; ++i) {
-    const LineCode* codes = side1_line_code[list[i].x][list[i].y];
+  for (int i = answer_at; i < count; ++i) {
+    const Point cell = cell_at(i);
+    const LineCode* codes = side1_line_code[cell.x][cell.y];
     passing[passed] = i;
     passed += ((flags_of[codes[0]] | flags_of[codes[1]] | flags_of[codes[2]] | flags_of[codes[3]]) &
                (kShapeFour | kShapeThreeDefence)) != 0;
   }
   for (int p = 0; p < passed; ++p) {
-    const Point move = list[passing[p]];
+    const Point move = cell_at(passing[p]);
     const LineCode* codes = side1_line_code[move.x][move.y];
     for (int d = 0; d < 4; ++d) {
       const int flags = flags_of[codes[d]];
@@ -279,11 +283,16 @@ class OrderScan {
       keep_only(list, list[first_block_]);
       return Ordering::kCut;
     }
-    if (must_answer_) {
-      keep_fours_and_answers(list, side_, key_, answer_at_);
-      return Ordering::kCut;
-    }
+    if (must_answer_) return answer(list, list.count, [&list](int i) { return list[i]; });
     return Ordering::kUnsorted;
+  }
+
+  // What the call does once the scan stopped at an answer to a three: the forced list,
+  // made of the `count` moves cell_at(i) gives.
+  template <typename CellAt>
+  Ordering answer(MoveList& list, int count, CellAt cell_at) const {
+    keep_fours_and_answers(list, count, side_, key_, answer_at_, cell_at);
+    return Ordering::kCut;
   }
 
  private:
@@ -352,8 +361,9 @@ inline constexpr BitPositions kBitPositions = bit_positions();
 // count of them moves the end of the list on. No branch depends on how many candidates a row
 // holds, which a loop over the row's bits would mispredict at the end of nearly every row.
 // The candidates are then offered to the scan in one loop, each with its line codes. Once the
-// scan stops at an answer to a three, the rest of the list is only copied out, which the
-// forced list reads whole.
+// scan stops at an answer to a three, the forced list reads the cells where they were
+// listed: the rest of the list is never written, and no move is read back from the stores
+// that have just written it.
 Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
                                   std::uint8_t* key, int& first_largest) {
   RowMask extra[kMaxBoard] = {};
@@ -387,10 +397,10 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
     out[i] = {xs[i], ys[i]};
     const auto step = scan.offer(i, side1_line_code[xs[i]][ys[i]]);
     if (step == Scan::kFiveFound) return scan.five(list, out[i], first_largest);
+    if (step == Scan::kStop)
+      return scan.answer(list, n, [&xs, &ys](int j) { return Point{xs[j], ys[j]}; });
     ++i;
-    if (step == Scan::kStop) break;
   }
-  for (; i < n; ++i) out[i] = {xs[i], ys[i]};
   list.count = n;
   const Ordering ordering = scan.finish(list, first_largest);
   if (ordering == Ordering::kUnsorted) first_largest = first_of_largest(key, n);
