@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/types.h"
 
@@ -75,6 +76,35 @@ void build_window_tables();
 // Called just before the matching set_cell: (x, y, s, 0, p) to place a stone of side s,
 // (x, y, 0, s, p) to lift it, p the perspective side.
 void apply_window_change(int x, int y, int placed, int lifted, int side);
+// What placing a stone on (x, y) changes of the window state, as it stood before: along each
+// direction the word of eight counts from the window ending at (x, y) on (the five a stone
+// there changes and three it leaves alone), the total and the four windows of both sides.
+// The search saves it before it places a stone and puts it back instead of lifting the
+// stone: once every stone placed after it has been taken back, the state is exactly what the
+// place made of it, so putting back what the place found is what the lift would give, a few
+// stores in place of the lift's twenty table reads.
+struct WindowsBefore {
+  std::uint64_t counts[4];
+  int total;
+  int fours_of_1, fours_of_2;
+};
+inline WindowsBefore save_windows(int x, int y) {
+  WindowsBefore saved;
+  for (int d = 0; d < 4; ++d) std::memcpy(&saved.counts[d], &window_stones(x, y, d), 8);
+  saved.total = window_total;
+  saved.fours_of_1 = four_windows[1];
+  saved.fours_of_2 = four_windows[2];
+  return saved;
+}
+// Puts back what save_windows(x, y) found, for a stone placed on (x, y) since then with
+// apply_window_change and everything placed after it taken back.
+inline void restore_windows(int x, int y, const WindowsBefore& saved) {
+  for (int d = 0; d < 4; ++d) std::memcpy(&window_stones(x, y, d), &saved.counts[d], 8);
+  window_total = saved.total;
+  four_windows[1] = saved.fours_of_1;
+  four_windows[2] = saved.fours_of_2;
+}
+
 // The total that placing a stone of `stone` on the empty cell (x, y) would give, for the
 // perspective `side`, with nothing changed: all a leaf below that move reads, so a node
 // whose children are leaves need not place and lift them. Worked out from the cell's line

@@ -257,10 +257,12 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     }
     const Point move = i == 0 ? first_move : sort_pending ? rest.next() : list[i];
     int leaf_total = 0;
+    WindowsBefore windows_before;
     if (full_make) {
       const Key child_key = key ^ position.zobrist[side][move.x][move.y];
       if (best_move_memory.may_hold(ply + 1)) best_move_memory.prefetch_lookup(child_key);
       if (depth - 1 <= kMemoDepth) node_memo_prefetch(child_key);
+      windows_before = save_windows(move.x, move.y);
       apply_window_change(move.x, move.y, side, 0, root_side);
       make_for_child(move, side, depth - 1);
     } else {
@@ -281,7 +283,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
       if (alpha < value && value < beta) value = -child(-beta, -alpha);
     }
     if (full_make) {
-      apply_window_change(move.x, move.y, 0, side, root_side);
+      restore_windows(move.x, move.y, windows_before);
       make_for_child(move, 0, depth - 1);
     }
 

@@ -153,5 +153,61 @@ TEST(WindowEval, TotalAfterAPlacementIsTheTotalThatPlacingGives) {
   }
 }
 
+// A stone taken back by putting back the window state saved before it was placed, as the
+// search does, against the state as it stood before the place: random boards of every size,
+// winning-line stones among their stones, and random runs of places and lifts up to eight
+// deep, each lift of the last stone placed. Every count, the total and both sides' four
+// windows must come back exactly.
+TEST(WindowEval, PuttingBackTheSavedStateUndoesAPlace) {
+  struct State {
+    std::vector<std::uint8_t> counts;
+    int total, fours_of_1, fours_of_2;
+    bool operator==(const State&) const = default;
+  };
+  auto state_now = [] {
+    const auto* first = &window_lines[0][0][0];
+    return State{
+        {first, first + sizeof window_lines}, window_total, four_windows[1], four_windows[2]};
+  };
+  struct Placed {
+    Point at;
+    int stone;
+    WindowsBefore saved;
+    State before;
+  };
+  std::mt19937 random(4242);
+  for (const int size : {5, 7, 15, 20}) {
+    for (int round = 0; round < 6; ++round) {
+      Board board;
+      board.width = board.height = size;
+      for (int x = 0; x < size; ++x)
+        for (int y = 0; y < size; ++y) {
+          const int draw = static_cast<int>(random() % 12);
+          board.cell[x][y] = draw < 2 ? 1 : draw < 4 ? 2 : draw < 5 ? 3 : 0;
+        }
+      const int perspective = 1 + round % 2;
+      Board& live = test::setup_position(board, perspective);
+      std::vector<Placed> placed;
+      for (int step = 0; step < 400; ++step) {
+        const Point at = {static_cast<int>(random() % size), static_cast<int>(random() % size)};
+        if (placed.size() < 8 && live.cell[at.x][at.y] == 0 && random() % 3 != 0) {
+          const int stone = 1 + static_cast<int>(random() % 2);
+          placed.push_back({at, stone, save_windows(at.x, at.y), state_now()});
+          apply_window_change(at.x, at.y, stone, 0, perspective);
+          set_cell(at.x, at.y, stone);
+        } else if (!placed.empty()) {
+          const Placed& last = placed.back();
+          restore_windows(last.at.x, last.at.y, last.saved);
+          set_cell(last.at.x, last.at.y, 0);
+          ASSERT_TRUE(state_now() == last.before)
+              << size << "x" << size << " round " << round << " step " << step;
+          placed.pop_back();
+        }
+      }
+      ASSERT_TRUE(position_is_consistent(perspective));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orin
