@@ -360,10 +360,11 @@ inline constexpr BitPositions kBitPositions = bit_positions();
 // the row's candidates gives its cells' columns from a table, written out whole, and the
 // count of them moves the end of the list on. No branch depends on how many candidates a row
 // holds, which a loop over the row's bits would mispredict at the end of nearly every row.
-// The candidates are then offered to the scan in one loop, each with its line codes. Once the
-// scan stops at an answer to a three, the forced list reads the cells where they were
-// listed: the rest of the list is never written, and no move is read back from the stores
-// that have just written it.
+// The candidates are then offered to the scan in one loop, each with its line codes, and the
+// list is written out only once the scan has been through them all without a cut, in a pass
+// of its own that the compiler does sixteen cells at a time: the scan's loop stores nothing
+// but the keys. A cut list needs no more than the cells where they were listed: the forced
+// list reads them there, and a five keeps its one cell.
 Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
                                   std::uint8_t* key, int& first_largest) {
   RowMask extra[kMaxBoard] = {};
@@ -394,13 +395,13 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
   Scan scan(side, key);
   int i = 0;
   while (i < n) {
-    out[i] = {xs[i], ys[i]};
     const auto step = scan.offer(i, side1_line_code[xs[i]][ys[i]]);
-    if (step == Scan::kFiveFound) return scan.five(list, out[i], first_largest);
+    if (step == Scan::kFiveFound) return scan.five(list, {xs[i], ys[i]}, first_largest);
     if (step == Scan::kStop)
       return scan.answer(list, n, [&xs, &ys](int j) { return Point{xs[j], ys[j]}; });
     ++i;
   }
+  for (int j = 0; j < n; ++j) out[j] = {xs[j], ys[j]};
   list.count = n;
   const Ordering ordering = scan.finish(list, first_largest);
   if (ordering == Ordering::kUnsorted) first_largest = first_of_largest(key, n);
