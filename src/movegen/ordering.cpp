@@ -132,11 +132,11 @@ int next_above(const std::uint8_t* key, int from, int n, int held) {
   return j;
 }
 
-// The position of the first of the largest of the n >= 1 keys: the largest found sixteen
-// keys at a time, then the first chunk that holds it (a chunk that would run past the list
-// is moved back to end with it; the keys it reads again hold no match). Finding it after
-// the scan that keys the moves spares that loop a comparison chaining each key to the one
-// before.
+// The position of the first of the largest of the n keys (0 when there are none): the
+// largest found sixteen keys at a time, then the first chunk that holds it (a chunk that
+// would run past the list is moved back to end with it; the keys it reads again hold no
+// match). Finding it after the scan that keys the moves spares that loop a comparison
+// chaining each key to the one before.
 int first_of_largest(const std::uint8_t* key, int n) {
 #ifdef __SSE2__
   if (n >= 16) {
@@ -234,7 +234,8 @@ namespace {
 // five-block holds unless a later move makes five; an answer to a three found anywhere
 // turns the call into the forced list; the keys gathered along the way are used only when
 // none of these turns up. The moves are offered one at a time, in list order, with their
-// line codes.
+// line codes. Without `finds_largest` the scan leaves the first of the largest keys to its
+// caller, which finds it among the keys afterwards.
 template <bool five_free, bool finds_largest = true>
 class OrderScan {
  public:
@@ -362,8 +363,8 @@ inline constexpr BitPositions kBitPositions = bit_positions();
 // holds, which a loop over the row's bits would mispredict at the end of nearly every row.
 // The candidates are then offered to the scan in one loop, each with its line codes, and the
 // list is written out only once the scan has been through them all without a cut, in a pass
-// of its own that the compiler does sixteen cells at a time: the scan's loop stores nothing
-// but the keys. A cut list needs no more than the cells where they were listed: the forced
+// of its own that the compiler turns into vector code: the scan's loop stores nothing but
+// the keys. A cut list needs no more than the cells where they were listed: the forced
 // list reads them there, and a five keeps its one cell.
 Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
                                   std::uint8_t* key, int& first_largest) {
