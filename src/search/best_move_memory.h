@@ -177,8 +177,13 @@ class BestMoveMemory {
 inline void BestMoveMemory::record_later(Key key, Point move, int ply) {
   Map& map = maps_[current_];
   map.deepest_ply = std::max(map.deepest_ply, ply);
-  // Asked for now, written when carried out.
-  orin::prefetch(&map.slots[map.home(key)]);
+  // Asked for now, written when carried out: the home slot's cache line, and the next one
+  // too when the home slot lies in the second half of its line, where a probe run of three
+  // slots (36 bytes) already crosses into it. From the first half, the second hint falls on
+  // the same line and costs nothing.
+  const Slot* const home = &map.slots[map.home(key)];
+  orin::prefetch(home);
+  orin::prefetch(reinterpret_cast<const unsigned char*>(home) + 32);
   PendingRecord& place = pending_[next_pending_];
   if (pending_count_ == kPendingRecords)
     store(place.key, place.move);
