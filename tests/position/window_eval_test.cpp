@@ -118,6 +118,19 @@ TEST(WindowEval, AWinningLineStoneInAWindowKeepsItFromBeingAFourWindow) {
   }
 }
 
+// A square board of `size` drawn cell by cell, each draw one of `draws`: two in that many a
+// stone of side 1, two of side 2, one a winning-line stone, the rest empty.
+Board mixed_board(int size, int draws, std::mt19937& random) {
+  Board board;
+  board.width = board.height = size;
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y) {
+      const int draw = static_cast<int>(random() % static_cast<unsigned>(draws));
+      board.cell[x][y] = draw < 2 ? 1 : draw < 4 ? 2 : draw < 5 ? 3 : 0;
+    }
+  return board;
+}
+
 // The total a leaf reads below a move, computed without placing the stone, must be the total
 // that placing it gives; the reference places and lifts it. Small boards put most cells
 // near an edge, where windows run off the board.
@@ -125,13 +138,7 @@ TEST(WindowEval, TotalAfterAPlacementIsTheTotalThatPlacingGives) {
   std::mt19937 random(2024);
   for (const int size : {5, 7, 15, 20}) {
     for (int round = 0; round < 8; ++round) {
-      Board board;
-      board.width = board.height = size;
-      for (int x = 0; x < size; ++x)
-        for (int y = 0; y < size; ++y) {
-          const int draw = static_cast<int>(random() % 10);
-          board.cell[x][y] = draw < 2 ? 1 : draw < 4 ? 2 : draw < 5 ? 3 : 0;
-        }
+      const Board board = mixed_board(size, 10, random);
       for (const int perspective : {1, 2}) {
         test::setup_position(board, perspective);
         for (int x = 0; x < size; ++x)
@@ -178,13 +185,7 @@ TEST(WindowEval, PuttingBackTheSavedStateUndoesAPlace) {
   std::mt19937 random(4242);
   for (const int size : {5, 7, 15, 20}) {
     for (int round = 0; round < 6; ++round) {
-      Board board;
-      board.width = board.height = size;
-      for (int x = 0; x < size; ++x)
-        for (int y = 0; y < size; ++y) {
-          const int draw = static_cast<int>(random() % 12);
-          board.cell[x][y] = draw < 2 ? 1 : draw < 4 ? 2 : draw < 5 ? 3 : 0;
-        }
+      const Board board = mixed_board(size, 12, random);
       const int perspective = 1 + round % 2;
       Board& live = test::setup_position(board, perspective);
       std::vector<Placed> placed;
