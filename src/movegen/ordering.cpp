@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
@@ -355,6 +356,33 @@ constexpr BitPositions bit_positions() {
 
 inline constexpr BitPositions kBitPositions = bit_positions();
 
+// Writes out[j] = {xs[j], ys[j]} for j below n. With SSE2, sixteen at a time, the last
+// sixteen running past the end into room that must be there: whole sixteens of xs, ys and
+// out. A loop of whole sixteens has no remainder to finish one cell at a time, whose end
+// the processor mispredicts in nearly every call.
+void write_points(Point* out, const std::uint8_t* xs, const std::uint8_t* ys, int n) {
+#ifdef __SSE2__
+  static_assert(sizeof(Point) == 8 && offsetof(Point, x) == 0 && offsetof(Point, y) == 4);
+  const __m128i zero = _mm_setzero_si128();
+  for (int from = 0; from < n; from += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + from));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + from));
+    // Bytes x0 y0 x1 y1 ..., widened twice into the two ints of each point.
+    const __m128i pairs[2] = {_mm_unpacklo_epi8(x, y), _mm_unpackhi_epi8(x, y)};
+    auto* at = reinterpret_cast<__m128i*>(out + from);
+    for (const __m128i eight : pairs) {
+      const __m128i fours[2] = {_mm_unpacklo_epi8(eight, zero), _mm_unpackhi_epi8(eight, zero)};
+      for (const __m128i four : fours) {
+        _mm_storeu_si128(at++, _mm_unpacklo_epi16(four, zero));
+        _mm_storeu_si128(at++, _mm_unpackhi_epi16(four, zero));
+      }
+    }
+  }
+#else
+  for (int j = 0; j < n; ++j) out[j] = {xs[j], ys[j]};
+#endif
+}
+
 }  // namespace
 
 // The box is listed in gather_in_box's order, each row eight columns at a time: a byte of
@@ -370,7 +398,9 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
                                   std::uint8_t* key, int& first_largest) {
   RowMask extra[kMaxBoard] = {};
   if (!(move == kNoMove)) add_cells_marked_by(move.x, move.y, move_side, extra);
-  // Room for the eight columns written past the last candidate.
+  // Room for the eight columns written past the last candidate, and for the last sixteen
+  // write_points reads.
+  static_assert(kMaxCells % 16 == 0 && MoveList::kInlineCapacity >= kMaxCells);
   std::uint8_t xs[kMaxCells + 8];
   std::uint8_t ys[kMaxCells + 8];
   int n = 0;
@@ -402,7 +432,7 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
       return scan.answer(list, n, [&xs, &ys](int j) { return Point{xs[j], ys[j]}; });
     ++i;
   }
-  for (int j = 0; j < n; ++j) out[j] = {xs[j], ys[j]};
+  write_points(out, xs, ys, n);
   list.count = n;
   const Ordering ordering = scan.finish(list, first_largest);
   if (ordering == Ordering::kUnsorted) first_largest = first_of_largest(key, n);
