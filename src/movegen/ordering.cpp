@@ -41,7 +41,6 @@ std::vector<std::uint8_t> oversized_keys;
 
 std::uint8_t* key_storage(int count) { return room_for(count, key_scratch, oversized_keys); }
 
-// The sort counts the keys left by value, in a table of kMaxSortKey + 1 entries.
 static_assert(4 * (kFourKey + kOpenThreeKey + kTwoKey) == kMaxSortKey);
 
 // 1 in every byte of a word: times a byte value, that value in every byte.
@@ -133,6 +132,49 @@ int next_above(const std::uint8_t* key, int from, int n, int held) {
   return j;
 }
 
+#ifdef __SSE2__
+// The largest of sixteen keys.
+int largest_lane(__m128i keys) {
+  keys = _mm_max_epu8(keys, _mm_srli_si128(keys, 8));
+  keys = _mm_max_epu8(keys, _mm_srli_si128(keys, 4));
+  keys = _mm_max_epu8(keys, _mm_srli_si128(keys, 2));
+  keys = _mm_max_epu8(keys, _mm_srli_si128(keys, 1));
+  return _mm_cvtsi128_si32(keys) & 0xff;
+}
+
+__m128i sixteen_keys(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// Sixteen zero bytes and sixteen of all ones: the sixteen read from `kept` keep the last
+// `kept` lanes of a chunk and clear the others.
+alignas(32) constexpr std::uint8_t kLastLanes[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+#endif
+
+// The largest of the keys from `from` to n - 1 (there is one), sixteen at a time when the
+// list has as many: the chunk that would run past the end is read as the one ending with
+// the list, with its lanes before the keys wanted cleared (keys are never below 0, so a
+// cleared lane never wins). Every read stays inside the n keys.
+int largest_from(const std::uint8_t* key, int from, int n) {
+#ifdef __SSE2__
+  if (n >= 16) {
+    __m128i top = _mm_setzero_si128();
+    int at = from;
+    for (; at + 16 <= n; at += 16) top = _mm_max_epu8(top, sixteen_keys(key + at));
+    if (at < n) {
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastLanes + (n - at)));
+      top = _mm_max_epu8(top, _mm_and_si128(sixteen_keys(key + n - 16), keep));
+    }
+    return largest_lane(top);
+  }
+#endif
+  int largest = key[from];
+  for (int i = from + 1; i < n; ++i) largest = std::max<int>(largest, key[i]);
+  return largest;
+}
+
 // The position of the first of the largest of the n keys (0 when there are none): the
 // largest found sixteen keys at a time, then the first chunk that holds it (a chunk that
 // would run past the list is moved back to end with it; the keys it reads again hold no
@@ -141,16 +183,8 @@ int next_above(const std::uint8_t* key, int from, int n, int held) {
 int first_of_largest(const std::uint8_t* key, int n) {
 #ifdef __SSE2__
   if (n >= 16) {
-    auto chunk = [&](int from) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + std::min(from, n - 16)));
-    };
-    __m128i top = chunk(0);
-    for (int from = 16; from < n; from += 16) top = _mm_max_epu8(top, chunk(from));
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 8));
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 4));
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 2));
-    top = _mm_max_epu8(top, _mm_srli_si128(top, 1));
-    top = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(top)));
+    auto chunk = [&](int from) { return sixteen_keys(key + std::min(from, n - 16)); };
+    const __m128i top = _mm_set1_epi8(static_cast<char>(largest_from(key, 0, n)));
     for (int from = 0;; from += 16) {
       const unsigned found =
           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk(from), top)));
@@ -172,35 +206,30 @@ void exchange_sort(Point* move, std::uint8_t* key, int n) {
   for (int i = 0; i < n; ++i) rows.next();
 }
 
-// The keys are counted by value, so that a row knows the largest key left without reading
-// the keys after it.
 void ExchangeSortRows::start(Point* moves, std::uint8_t* keys, int count) {
   moves_ = moves;
   keys_ = keys;
   count_ = count;
   next_ = 0;
-  top_ = 0;
-  std::memset(left_, 0, sizeof left_);
-  for (int i = 0; i < count; ++i) {
-    ++left_[keys[i]];
-    top_ = std::max<int>(top_, keys[i]);
-  }
+  top_ = -1;
 }
 
 // Position i ends with the first of the largest keys among i..n-1, and each larger key met
 // on the way pushes the one held back to its place; nothing else moves. Once the held key
 // is the largest left, the rest of the row can only compare and never swap, so the row
-// stops there.
+// stops there. The largest left is never above the last row's: when the key at i equals
+// that, it is the largest left; else it is read afresh from the keys.
 Point ExchangeSortRows::next() {
   const int i = next_++;
-  while (left_[top_] == 0) --top_;
   Point* const move = moves_;
   std::uint8_t* const key = keys_;
+  if (key[i] != top_) top_ = largest_from(key, i, count_);
+  const int top = top_;
   Point held = move[i];
   int held_key = key[i];
   // A key above the held one lies ahead while the held one is not the largest left:
   // everything passed so far is no larger than what is held.
-  for (int j = i; held_key < top_;) {
+  for (int j = i; held_key < top;) {
     j = next_above(key, j, count_, held_key);
     std::swap(held, move[j]);
     const int passed = key[j];
@@ -209,7 +238,6 @@ Point ExchangeSortRows::next() {
   }
   move[i] = held;
   key[i] = static_cast<std::uint8_t>(held_key);
-  --left_[top_];
   return held;
 }
 

@@ -46,8 +46,8 @@ void exchange_sort(Point* moves, std::uint8_t* keys, int count);
 
 // exchange_sort a move at a time, for a caller that may stop after the first few: after
 // start, the k-th call of next() returns the move the whole sort leaves at position
-// k - 1, and the list holds it there. A row reads the keys eight at a time, and the keys
-// left are counted by value, so a row ends once it holds the largest.
+// k - 1, and the list holds it there. A row first finds the largest key left, sixteen keys
+// at a time, and ends once it holds it; it compares the keys on the way eight at a time.
 class ExchangeSortRows {
  public:
   void start(Point* moves, std::uint8_t* keys, int count);
@@ -58,8 +58,7 @@ class ExchangeSortRows {
   std::uint8_t* keys_;
   int count_;
   int next_;
-  int top_;
-  std::uint16_t left_[kMaxSortKey + 1];
+  int top_;  // the largest key left, as the last row found it
 };
 
 // The moves after the first of a list whose first move was tried ahead of its sort: the
