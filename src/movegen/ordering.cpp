@@ -411,6 +411,28 @@ void write_points(Point* out, const std::uint8_t* xs, const std::uint8_t* ys, in
 #endif
 }
 
+// The box's candidates listed row by row, each row as kChunks chunks of eight columns from
+// first_chunk, which reach the box's last column: the count is the same for every row, so
+// the chunks of a row are written without a loop of their own. Returns how many were listed.
+template <int kChunks>
+int list_box(std::uint8_t* xs, std::uint8_t* ys, const RowMask* extra, RowMask columns,
+             int first_chunk) {
+  int n = 0;
+  for (int x = position.min_x; x <= position.max_x; ++x) {
+    const RowMask bits = (candidate_row(x, extra[x]) & columns) >> first_chunk;
+    const std::uint64_t row = kEveryByte * static_cast<std::uint64_t>(x);
+    for (int c = 0; c < kChunks; ++c) {
+      const unsigned chunk = (bits >> (8 * c)) & 0xffu;
+      const std::uint64_t cells =
+          kBitPositions.at[chunk] + kEveryByte * static_cast<std::uint64_t>(first_chunk + 8 * c);
+      std::memcpy(xs + n, &row, sizeof row);
+      std::memcpy(ys + n, &cells, sizeof cells);
+      n += kBitPositions.count[chunk];
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 // The box is listed in gather_in_box's order, each row eight columns at a time: a byte of
@@ -435,17 +457,11 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
   const RowMask columns = box_columns();
   if (columns != 0) {
     const int first_chunk = position.min_y & ~7;
-    for (int x = position.min_x; x <= position.max_x; ++x) {
-      const RowMask bits = candidate_row(x, extra[x]) & columns;
-      const std::uint64_t row = kEveryByte * static_cast<std::uint64_t>(x);
-      for (int base = first_chunk; base <= position.max_y; base += 8) {
-        const unsigned chunk = (bits >> base) & 0xffu;
-        const std::uint64_t cells =
-            kBitPositions.at[chunk] + kEveryByte * static_cast<std::uint64_t>(base);
-        std::memcpy(xs + n, &row, sizeof row);
-        std::memcpy(ys + n, &cells, sizeof cells);
-        n += kBitPositions.count[chunk];
-      }
+    static_assert(kMaxBoard <= 24, "a row of the box spans at most three chunks");
+    switch ((position.max_y - first_chunk) / 8) {
+      case 0: n = list_box<1>(xs, ys, extra, columns, first_chunk); break;
+      case 1: n = list_box<2>(xs, ys, extra, columns, first_chunk); break;
+      default: n = list_box<3>(xs, ys, extra, columns, first_chunk); break;
     }
   }
   list.clear();
