@@ -127,6 +127,15 @@ int next_above(const std::uint8_t* key, int from, int n, int held) {
       const std::uint64_t above = (word + bias) & (kEveryByte << 7);
       if (above) return j + std::countr_zero(above) / 8;
     }
+    // The last keys, read as the word that ends with the list, its bytes before j passed
+    // over: the key sought is among the others.
+    if (n >= 8 && j < n) {
+      std::uint64_t word;
+      std::memcpy(&word, key + n - 8, sizeof word);
+      const std::uint64_t above =
+          (word + bias) & (kEveryByte << 7) & (~std::uint64_t{0} << (8 * (j - (n - 8))));
+      return n - 8 + std::countr_zero(above) / 8;
+    }
   }
   while (key[j] <= held) ++j;
   return j;
