@@ -77,7 +77,17 @@ inline int leaf_value(int total, int side, int root_side) {
   return side == root_side ? total : -total;
 }
 
+// kLeafChildren: depth is 1, and the node's children are leaves. The two kinds of node are
+// compiled apart, so that neither tests at every move what the depth decides once.
+template <bool kLeafChildren>
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move);
+
+// interior_value for a node at `depth` (at least 1).
+inline int interior_value_at(int depth, int side, int root_side, int alpha, int beta,
+                             Point last_move) {
+  return depth == 1 ? interior_value<true>(depth, side, root_side, alpha, beta, last_move)
+                    : interior_value<false>(depth, side, root_side, alpha, beta, last_move);
+}
 
 // The nodes that read and fill the node memo: those whose children are leaves and their
 // parents, which make nine gathers in ten. Nodes higher up are few, and are met again mostly
@@ -141,12 +151,14 @@ inline void make_for_child(Point move, int value, int child_depth) {
 
 inline int child_value(int depth, int side, int root_side, int alpha, int beta) {
   return depth == 0 ? leaf_value(window_total, side, root_side)
-                    : interior_value(depth, side, root_side, alpha, beta, kNoMove);
+                    : interior_value_at(depth, side, root_side, alpha, beta, kNoMove);
 }
 
 // A node at depth >= 1, reached by last_move (kNoMove at the root). Kept apart from the
 // leaves so that they do not pay for this frame's candidate list.
+template <bool kLeafChildren>
 int interior_value(int depth, int side, int root_side, int alpha, int beta, Point last_move) {
+  assert(kLeafChildren == (depth == 1));
   SearchState& state = search_state;
   if (!enter_node(state)) return 0;
   const Key key = position.hash;
@@ -172,7 +184,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
 
   // Candidates. None at all means no empty cell is left next to a stone, so the board
   // is full: a draw. Nothing is recorded, there being no move to remember.
-  const bool marks_lack_last_move = made_without_marks(depth) && !(last_move == kNoMove);
+  const bool marks_lack_last_move = kLeafChildren && !(last_move == kNoMove);
   MoveList list;
   NodeScratch& scratch = node_scratch[depth];
   std::uint8_t* const keys = scratch.keys;
@@ -202,7 +214,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     ordering = gather_five_free_ordered(list, gathered_after, opponent, side, keys, first_largest);
     if (list.count == 0) return 0;
   } else {
-    if (depth == 1 && beta - alpha == 1) {
+    if (kLeafChildren && beta - alpha == 1) {
       if (const std::optional<int> value = settled_from_memo(state, *memo, beta, key, ply))
         return *value;
     }
@@ -226,12 +238,12 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
       node_memo_learn_order(*memo, key, side, root_side, first_move, count, ordering);
   }
   // What a node whose children are leaves learns of its moves' values, for the next time.
-  const bool learns_values = memo != nullptr && depth == 1;
+  const bool learns_values = kLeafChildren && memo != nullptr;
 
   const bool at_root = depth == state.iteration_depth;
   // A leaf reads only the window total, so for leaf children nothing is placed: each is
   // handed the total its move would make, and the position stays untouched.
-  const bool full_make = depth > 1;
+  constexpr bool full_make = !kLeafChildren;
   // best starts at the lowest value a move can score, so a node whose every move loses
   // still has ties to draw from.
   int best = -kWin;
@@ -270,7 +282,7 @@ int interior_value(int depth, int side, int root_side, int alpha, int beta, Poin
     }
     auto child = [&](int child_alpha, int child_beta) {
       return full_make
-                 ? interior_value(depth - 1, opponent, root_side, child_alpha, child_beta, move)
+                 ? interior_value_at(depth - 1, opponent, root_side, child_alpha, child_beta, move)
                  : leaf_value(leaf_total, opponent, root_side);
     };
     int value;
