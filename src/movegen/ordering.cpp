@@ -450,8 +450,8 @@ int list_box(std::uint8_t* xs, std::uint8_t* ys, const RowMask* extra, RowMask c
 // holds, which a loop over the row's bits would mispredict at the end of nearly every row.
 // The candidates are then offered to the scan in one loop, each with its line codes, and the
 // list is written out only once the scan has been through them all without a cut, in a pass
-// of its own that the compiler turns into vector code: the scan's loop stores nothing but
-// the keys. A cut list needs no more than the cells where they were listed: the forced
+// of its own, sixteen cells at a time (write_points): the scan's loop stores nothing but the
+// keys. A cut list needs no more than the cells where they were listed: the forced
 // list reads them there, and a five keeps its one cell.
 Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int side,
                                   std::uint8_t* key, int& first_largest) {
