@@ -188,8 +188,9 @@ int largest_from(const std::uint8_t* key, int from, int n) {
 // largest found sixteen keys at a time, then the first chunk that holds it (a chunk that
 // would run past the list is moved back to end with it; the keys it reads again hold no
 // match). Finding it after the scan that keys the moves spares that loop a comparison
-// chaining each key to the one before.
-int first_of_largest(const std::uint8_t* key, int n) {
+// chaining each key to the one before. In line in both callers: called from the gather
+// instead, bench ran 2 to 3% slower.
+[[gnu::always_inline]] inline int first_of_largest(const std::uint8_t* key, int n) {
 #ifdef __SSE2__
   if (n >= 16) {
     auto chunk = [&](int from) { return sixteen_keys(key + std::min(from, n - 16)); };
@@ -272,9 +273,9 @@ namespace {
 // five-block holds unless a later move makes five; an answer to a three found anywhere
 // turns the call into the forced list; the keys gathered along the way are used only when
 // none of these turns up. The moves are offered one at a time, in list order, with their
-// line codes. Without `finds_largest` the scan leaves the first of the largest keys to its
-// caller, which finds it among the keys afterwards.
-template <bool five_free, bool finds_largest = true>
+// line codes. The scan leaves the first of the largest keys to its caller, which finds it
+// among the keys afterwards (first_of_largest) when the list waits for its sort.
+template <bool five_free>
 class OrderScan {
  public:
   enum Step { kGoOn, kFiveFound, kStop };
@@ -291,10 +292,6 @@ class OrderScan {
     const unsigned sum = entry_[codes[0]] + entry_[codes[1]] + entry_[codes[2]] + entry_[codes[3]];
     const int move_key = static_cast<int>(sum & kOrderKeyMask);
     key_[i] = static_cast<std::uint8_t>(move_key);
-    if (finds_largest && move_key > largest_) {
-      largest_ = move_key;
-      first_largest_ = i;
-    }
     if (sum > kOrderKeyMask) [[unlikely]] {
       const int any = flags_[codes[0]] | flags_[codes[1]] | flags_[codes[2]] | flags_[codes[3]];
       if (any & kShapeFive) return kFiveFound;
@@ -309,15 +306,13 @@ class OrderScan {
   }
 
   // What the call does once `move` made five: the list is cut to it.
-  Ordering five(MoveList& list, Point move, int& first_largest) const {
-    first_largest = first_largest_;
+  Ordering five(MoveList& list, Point move) const {
     keep_only(list, move);
     return Ordering::kFive;
   }
 
   // What the call does with the whole list once every move it needed was offered.
-  Ordering finish(MoveList& list, int& first_largest) const {
-    first_largest = first_largest_;
+  Ordering finish(MoveList& list) const {
     if (first_block_ >= 0) {
       keep_only(list, list[first_block_]);
       return Ordering::kCut;
@@ -342,8 +337,6 @@ class OrderScan {
   int first_block_ = -1;
   int answer_at_ = -1;
   bool must_answer_ = false;
-  int largest_ = -1;
-  int first_largest_ = 0;
 };
 
 template <bool five_free>
@@ -353,10 +346,16 @@ Ordering order_scan(MoveList& list, int side, std::uint8_t* key, int& first_larg
   const int n = list.count;
   for (int i = 0; i < n; ++i) {
     const auto step = scan.offer(i, side1_line_code[move[i].x][move[i].y]);
-    if (step == OrderScan<five_free>::kFiveFound) return scan.five(list, move[i], first_largest);
+    if (step == OrderScan<five_free>::kFiveFound) {
+      first_largest = 0;
+      return scan.five(list, move[i]);
+    }
     if (step == OrderScan<five_free>::kStop) break;
   }
-  return scan.finish(list, first_largest);
+  const Ordering ordering = scan.finish(list);
+  // Only a list left to sort has a first largest to give.
+  first_largest = ordering == Ordering::kUnsorted ? first_of_largest(key, n) : 0;
+  return ordering;
 }
 
 }  // namespace
@@ -475,20 +474,26 @@ Ordering gather_five_free_ordered(MoveList& list, Point move, int move_side, int
   }
   list.clear();
   Point* const out = list.data();  // a board's cells fit inline
-  using Scan = OrderScan<true, false>;
+  using Scan = OrderScan<true>;
   Scan scan(side, key);
   int i = 0;
   while (i < n) {
     const auto step = scan.offer(i, side1_line_code[xs[i]][ys[i]]);
-    if (step == Scan::kFiveFound) return scan.five(list, {xs[i], ys[i]}, first_largest);
-    if (step == Scan::kStop)
+    if (step == Scan::kFiveFound) {
+      first_largest = 0;
+      return scan.five(list, {xs[i], ys[i]});
+    }
+    if (step == Scan::kStop) {
+      first_largest = 0;
       return scan.answer(list, n, [&xs, &ys](int j) { return Point{xs[j], ys[j]}; });
+    }
     ++i;
   }
   write_points(out, xs, ys, n);
   list.count = n;
-  const Ordering ordering = scan.finish(list, first_largest);
-  if (ordering == Ordering::kUnsorted) first_largest = first_of_largest(key, n);
+  const Ordering ordering = scan.finish(list);
+  // Only a list left to sort has a first largest to give.
+  first_largest = ordering == Ordering::kUnsorted ? first_of_largest(key, n) : 0;
   return ordering;
 }
 
